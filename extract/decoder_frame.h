@@ -1,0 +1,49 @@
+// Member extraction: the method table, the sliding-window decoder frame and
+// its bit reader, and the dispatch to each method's decoders.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/filter_context.h"
+
+// MethodId values, one per method string of the method table.
+enum MethodId : uint16_t {
+    kMethodLh0 = 0,
+    kMethodLh1 = 1,
+    kMethodLh2 = 2,
+    kMethodLh3 = 3,
+    kMethodLh4 = 4,
+    kMethodLh5 = 5,
+    kMethodLh6 = 6,
+    kMethodLh7 = 7,
+    kMethodLzs = 8,
+    kMethodLz4 = 9,
+    kMethodLz5 = 10,
+};
+inline constexpr uint16_t kMethodCount = 11;
+
+// Looks the 5-byte method string up in the method table; true with the
+// MethodId when one of the eleven entries matches exactly.
+bool LookUpMethod(const char methodString[5], uint16_t& methodId);
+
+// Dictionary bits per MethodId (0 for the stored methods).
+extern const uint16_t kDictionaryBits[kMethodCount];
+
+// Extraction of the member whose header stands at the input's current
+// position: 0 success, 1 failure.
+uint16_t ExtractMember(FilterContext& context);
+// Reads up to `count` (at most 8,192) bytes into the I/O buffer.
+uint16_t ReadChunk(uint16_t count, FilterContext& context);
+// Decodes a compressed member whose packed data starts at the input's
+// current position; the outcome is in errorFlag.
+void DecodeMember(FilterContext& context);
+
+// Dispatch by MethodId to the method's start, code and position decoders.
+void StartMethod(FilterContext& context);
+uint16_t DecodeCode(FilterContext& context);
+uint16_t DecodePosition(FilterContext& context);
+
+// BitReader: lookAhead holds the next 16 bits of packed data, next bit in bit 15.
+void PrimeBits(FilterContext& context);
+void ConsumeBits(uint8_t n, FilterContext& context);
+uint16_t ReadBits(uint8_t n, FilterContext& context);

@@ -1,0 +1,139 @@
+// The per-archive state of the filter, and the working buffers it holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "archive/member_header.h"
+#include "filter/host_interface.h"
+
+// Sizes of the working buffers, allocated at open in this order.
+inline constexpr uint32_t kInitialTableCapacity = 64;  // MemberOffsetTable entries
+inline constexpr uint32_t kMaxTableCapacity = 65535;
+inline constexpr uint32_t kIoBufferSize = 8192;
+inline constexpr uint32_t kWindowBufferSize = 65536;
+inline constexpr uint32_t kAdaptiveNodeCount = 884;    // nodeChild .. blockPool, nodeFreq
+inline constexpr uint32_t kSymbolLeafCount = 442;
+inline constexpr uint32_t kTreeNodeCount = 1019;       // treeLeft, treeRight
+inline constexpr uint32_t kCodeLengthCount = 510;
+inline constexpr uint32_t kCodeTableCount = 4096;
+inline constexpr uint32_t kPosLengthCount = 128;
+inline constexpr uint32_t kPosTableCount = 256;
+inline constexpr uint32_t kUnknownPosition = 0xFFFFFFFFu;
+inline constexpr uint32_t kFilterKind = 5;
+
+// The 14 decoder buffers, by table order.
+struct DecoderBuffers {
+    uint8_t* window;        // SlidingWindow, 65,536 bytes
+    int16_t* nodeChild;     // 884
+    uint16_t* nodeParent;   // 884
+    uint16_t* nodeBlock;    // 884
+    uint16_t* blockLeader;  // 884
+    uint16_t* blockPool;    // 884
+    uint16_t* symbolLeaf;   // 442
+    uint16_t* nodeFreq;     // 884
+    uint16_t* treeLeft;     // 1,019
+    uint16_t* treeRight;    // 1,019
+    uint8_t* codeLengths;   // 510
+    uint16_t* codeTable;    // 4,096
+    uint8_t* posLengths;    // 128
+    uint16_t* posTable;     // 256
+};
+
+struct FilterContext {
+    // save block (8 bytes), copied whole by VwGetData / VwSetData
+    uint32_t listPosition;
+    uint16_t listedCount;
+    uint16_t lh3CodesLeftInBlock;
+
+    // progress of the current extraction
+    ProgressProc progressProc;
+    void* progressUser;
+
+    // outcome of the current listing or extraction: 0 or 1
+    uint16_t errorFlag;
+
+    // buffers and listing
+    uint8_t* ioBufferAllocation;
+    uint32_t* memberOffsetTable;
+    uint16_t tableCapacity;
+    uint16_t extractableCount;
+
+    // input tracking: the input stream's position as last learned by Tell on
+    // positionStream; kUnknownPosition whenever the stream moved since
+    uint32_t inputPosition;
+    HostStream* positionStream;
+
+    // current member
+    MemberHeader header;
+    uint32_t headerPosition;
+
+    // streams
+    uint8_t* ioBuffer;  // binding of the I/O buffer
+    uint16_t chunkSize;
+    HostStream* outputStream;
+    uint32_t openInfoValue;
+    HostStream* inputStream;
+    uint32_t endOfInput;
+
+    // decoder state: window
+    uint16_t dictBits;
+    uint32_t windowSize;
+    uint32_t windowPos;
+    uint32_t decodedCount;
+    // decoder state: BitReader
+    uint16_t lookAhead;
+    uint8_t pendingByte;
+    uint8_t pendingBits;
+    uint32_t packedLeft;     // bytes of the member's data not yet read
+    uint32_t phantomBytes;   // zero bytes fed in after the member's data ended
+    uint16_t dataExhausted;  // set when a decoder consumed bits or bytes beyond the member's data
+    uint16_t tableCorrupt;   // set when a Huffman table or tree walk proved corrupt
+    // decoder state: LArc
+    uint32_t matchPos;
+    uint32_t lz5Flags;
+    uint32_t lz5FlagsLeft;
+
+    // Huffman scalars: static blocks and -lh3-
+    uint16_t codesLeftInBlock;
+    int32_t blockPosCodeCount;
+    int32_t posCountBits;
+    int16_t posCodeCount;
+    // Huffman scalars: adaptive trees
+    uint32_t symbolCount;
+    uint16_t maxMatch;
+    uint32_t escapeSymbol;
+    int32_t blocksInUse;
+    int32_t lastPosNode;
+    uint16_t posTotal;
+    uint32_t nextPosLeafAt;
+    uint32_t posLimit;
+
+    // working buffers: the 14 allocations, then their 14 bindings
+    DecoderBuffers decoderAllocations;
+    DecoderBuffers buffers;
+
+    // host output routines by id 1..150 (index 0 unused)
+    SoRoutine soRoutines[SO_ROUTINE_COUNT + 1];
+
+    // the host's user values
+    void* user1;
+    void* user2;
+
+    // the record's own address
+    FilterContext* self;
+};
+
+static_assert(offsetof(FilterContext, listPosition) == 0);
+static_assert(offsetof(FilterContext, lh3CodesLeftInBlock) == 6);
+inline constexpr size_t kSaveBlockSize = 8;
+
+// Working buffers (open and close).
+uint16_t AllocateBuffers(FilterContext& context);  // 0 ok, 1 failed (nothing held)
+void ReleaseBuffers(FilterContext& context);       // every buffer held, addresses cleared
+void BindBuffers(FilterContext& context);
+void UnbindBuffers(FilterContext& context);
+inline bool HoldsBuffers(const FilterContext& context) {
+    return context.ioBufferAllocation != nullptr && context.memberOffsetTable != nullptr &&
+           context.decoderAllocations.window != nullptr;
+}

@@ -1,0 +1,1 @@
+// STUB: raising a non-continuable exception

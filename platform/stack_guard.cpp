@@ -1,0 +1,1 @@
+// STUB: stack protection handler
