@@ -1,0 +1,42 @@
+// What both fuzz targets share: a random source drawn from the input's first
+// bytes, and the host sequence of open, section and listing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "host/memory_stream.h"
+#include "host/routine_recorder.h"
+
+namespace lzhfuzz {
+
+// A small deterministic generator (splitmix64) seeded from the input.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state_(seed) {}
+    uint64_t Next() {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    bool OneIn(uint32_t n) { return n != 0 && Next() % n == 0; }
+
+private:
+    uint64_t state_;
+};
+
+// Splits a fuzz input into its control header (8 bytes: the seed, the first of
+// which also chooses the file type) and the archive bytes.
+struct FuzzInput {
+    uint64_t seed = 0;
+    uint16_t fileType = 1813;
+    std::vector<uint8_t> archive;
+};
+FuzzInput SplitInput(const uint8_t* data, size_t size);
+
+// Traps when a promise of the filter is broken, so that libFuzzer reports it.
+void Require(bool condition);
+
+}  // namespace lzhfuzz

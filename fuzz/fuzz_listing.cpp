@@ -1,0 +1,39 @@
+// Fuzz target: open an archive as a plain or self-extracting file, declare the
+// section and list it to the end, stopping after members at random.
+#include <cstdint>
+
+#include "fuzz/fuzz_host.h"
+#include "tests/support/linked_api.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace lzhfuzz;
+    FuzzInput input = SplitInput(data, size);
+    Random random(input.seed);
+    const lzhhost::FilterApi api = lzhtest::LinkedApi();
+
+    lzhhost::MemoryStream archive(input.archive);
+    archive.setRecording(false);
+    FilterContext* context = api.allocProc();
+    lzhhost::RoutineRecorder recorder;
+    recorder.breakAnswer = [&random](size_t) { return random.OneIn(3) ? 1 : 0; };
+    recorder.Install(api, context);
+
+    uint8_t openInfo[LZH_OPEN_INFO_SIZE] = {};
+    if (api.streamOpen(archive.stream(), input.fileType, "fuzz", openInfo, context) == LZH_OPEN_OK) {
+        api.streamSection(archive.stream(), context);
+        // Each call lists at least one member or ends, and header positions
+        // only grow, so the listing ends within the archive's size in calls.
+        size_t calls = 0;
+        while (true) {
+            size_t endsBefore = recorder.endBreaks();
+            int32_t result = api.streamRead(archive.stream(), context);
+            Require(result == 0 || result == 1);
+            if (result == 1 || recorder.endBreaks() > endsBefore) break;
+            Require(++calls <= input.archive.size() + 1);
+        }
+        for (uint32_t code : recorder.abortCodes()) Require(code == 9 || code == 461);
+        api.streamClose(archive.stream(), context);
+    }
+    api.freeProc(context);
+    return 0;
+}
