@@ -47,6 +47,20 @@ inline void PrepareMember(OpenContext& open, uint16_t method, const std::vector<
     c.chunkSize = 8192;
 }
 
+// An extraction request as the host lays it out, by byte offset.
+struct RequestRecord {
+    alignas(8) uint8_t bytes[LZH_REQUEST_SIZE] = {};
+};
+inline RequestRecord MakeRequest(HostStream* output, uint8_t flags, uint32_t index, uint32_t headerPosition) {
+    RequestRecord r;
+    std::memset(r.bytes, 0xCC, sizeof r.bytes);  // bytes the filter must not read as fields
+    std::memcpy(r.bytes + LZH_REQUEST_OUTPUT_OFFSET, &output, sizeof output);
+    r.bytes[LZH_REQUEST_FLAGS_OFFSET] = (flags & 1) != 0 ? 0xFF : 0xFE;  // only bit 0 counts
+    std::memcpy(r.bytes + LZH_REQUEST_INDEX_OFFSET, &index, 4);
+    std::memcpy(r.bytes + LZH_REQUEST_POSITION_OFFSET, &headerPosition, 4);
+    return r;
+}
+
 inline std::vector<uint8_t> Output(OpenContext& open) { return open.output().data(); }
 inline std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 inline std::vector<uint8_t> Repeat(uint8_t value, size_t count) { return std::vector<uint8_t>(count, value); }
