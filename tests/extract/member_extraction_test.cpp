@@ -247,8 +247,9 @@ TEST_F(Extraction, TruncatedMemberOfEachMethodFails) {
     };
     for (const Case& k : cases) {
         Member m = Packed("t", k.method, k.data, k.size);
-        std::vector<uint8_t> archive = MemberBytes(m);
-        archive.resize(archive.size() - k.data.size() / 2);  // the archive ends inside the data
+        std::vector<uint8_t> whole = MemberBytes(m);
+        // The archive ends inside the member's data.
+        std::vector<uint8_t> archive(whole.begin(), whole.end() - static_cast<long>(k.data.size() / 2));
         open.SetInput(archive);
         open.ctx().memberOffsetTable[0] = 0;
         open.ctx().extractableCount = 1;
