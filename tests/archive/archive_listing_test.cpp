@@ -213,6 +213,44 @@ TEST(ArchiveListing, OneMemberPerCallWhenTheHostAsksToStop) {
     EXPECT_EQ(high.recorder().members().size(), 3u);
 }
 
+TEST(ArchiveListing, SaveBlockRestoreListsAgainAtTheSameIndex) {
+    const std::vector<Member> members = Files(4);
+    Listing l(lzhtest::ArchiveBytes(members));
+    l.recorder().breakAnswer = [](size_t listed) { return listed == 1 ? 1 : 0; };
+    ASSERT_EQ(l.Read(), 0);
+    uint8_t save[8] = {};
+    l.api().getData(save, &l.ctx());  // after two members
+    ASSERT_EQ(l.Read(), 0);
+    EXPECT_EQ(l.ctx().listedCount, 4);
+    l.ctx().memberOffsetTable[2] = 0x5555;
+    l.api().setData(save, &l.ctx());
+    l.recorder().Clear();
+    ASSERT_EQ(l.Read(), 0);
+    ASSERT_EQ(l.recorder().members().size(), 2u);
+    EXPECT_EQ(l.recorder().members()[0].name, Chars("f2"));
+    EXPECT_EQ(l.ctx().memberOffsetTable[2], Positions(members)[2]);
+    EXPECT_EQ(l.ctx().listedCount, 4);
+}
+
+TEST(ArchiveListing, TrailingDirectoriesAreWalkedAgainByAFurtherCall) {
+    Member dir;
+    dir.level = 2;
+    dir.method = "-lhd-";
+    dir.extended = {lzhtest::DirectoryExt("d/")};
+    Member unnamed;
+    unnamed.level = 2;
+    const std::vector<Member> members = {unnamed, dir};
+    Listing l(lzhtest::ArchiveBytes(members));
+    ASSERT_EQ(l.Read(), 0);
+    ASSERT_EQ(l.recorder().members().size(), 1u);
+    EXPECT_TRUE(l.recorder().members()[0].name.empty());  // a level 2 member without a name
+    EXPECT_EQ(l.ctx().listPosition, Positions(members)[1]);
+    ASSERT_EQ(l.Read(), 0);
+    EXPECT_EQ(l.recorder().members().size(), 1u);
+    EXPECT_EQ(l.recorder().endBreaks(), 2u);
+    EXPECT_EQ(l.ctx().listPosition, Positions(members)[1]);
+}
+
 TEST(ArchiveListing, TableGrowsAtThe65thMember) {
     const std::vector<Member> members = Files(65);
     Listing l(lzhtest::ArchiveBytes(members));
