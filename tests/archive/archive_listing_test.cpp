@@ -471,12 +471,13 @@ TEST(ArchiveListing, NextPositionBeyond32BitsIsInvalid) {
     const std::vector<uint8_t> bytes = lzhtest::ArchiveBytes(members);
     const uint32_t base = 0xFFFFFF00u;
     HighStream high(base, bytes);
-    lzhtest::OpenContext open;
-    FilterContext& c = open.ctx();
-    c.listPosition = base;
-    EXPECT_EQ(VwStreamRead(high.stream(), &c), 1);
-    EXPECT_EQ(open.recorder().members().size(), 1u);
-    EXPECT_EQ(open.recorder().abortCodes(), (std::vector<uint32_t>{9}));
+    Listing l(bytes);
+    const uint8_t save[8] = {0x00, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};  // listPosition 0xFFFFFF00
+    l.api().setData(save, &l.ctx());
+    EXPECT_EQ(l.api().streamRead(high.stream(), &l.ctx()), 1);
+    EXPECT_EQ(l.recorder().members().size(), 1u);
+    EXPECT_EQ(l.recorder().members()[0].reference[2], base);
+    EXPECT_EQ(l.recorder().abortCodes(), (std::vector<uint32_t>{9}));
 }
 
 TEST(EmitText, CharacterWalk) {

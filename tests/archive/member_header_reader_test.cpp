@@ -272,7 +272,10 @@ INSTANTIATE_TEST_SUITE_P(Stamps, Level2TimeStamp,
                                            // 1980-12-31 23:59:58, the last day of a leap year
                                            TimeCase{347155198, 0x019F, 0xBF7D},
                                            // 1981-01-01 00:00:00
-                                           TimeCase{347155200, 0x0221, 0}));
+                                           TimeCase{347155200, 0x0221, 0}),
+                         [](const ::testing::TestParamInfo<TimeCase>& stamp) {
+                             return "t" + std::to_string(stamp.param.unixTime);
+                         });
 
 TEST(MemberHeaderInvalid, ShapesThatAreRejected) {
     struct Case {
