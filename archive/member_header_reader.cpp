@@ -56,9 +56,6 @@ constexpr size_t kLevel2CrcAt = 21;
 constexpr size_t kLevel2OsIdAt = 23;
 constexpr size_t kLevel2FirstSizeAt = 24;
 constexpr uint32_t kLevel2FixedPart = 26;
-// A 16-bit total whose low byte is below the fixed part cannot count the
-// fixed part; such headers take their length from their extended headers.
-constexpr uint32_t kLevel2SizeTrustedFrom = kLevel2FixedPart;
 constexpr size_t kLevel2UnreadTail = 2;  // byte 0 counts bytes 0 and 1 as well
 
 // Extended header of s bytes:
@@ -285,7 +282,7 @@ uint16_t ReadMemberHeader(MemberHeader& record, FilterContext& context) {
         // The member's data begins at the larger of the 16-bit total and the
         // fixed part with its extended headers: writers that pad the header
         // count the pad in the total, others count two bytes too few there.
-        uint32_t total = size >= kLevel2SizeTrustedFrom ? Le16(buf + kSizeAt) : size;
+        uint32_t total = Le16(buf + kSizeAt);
         uint32_t read = kLevel2FixedPart + record.extendedSize;
         record.headerLength = total > read ? total : read;
         if (total > read) InputSeek(context, 1, static_cast<int32_t>(total - read));

@@ -272,7 +272,10 @@ INSTANTIATE_TEST_SUITE_P(Stamps, Level2TimeStamp,
                                            // 1980-12-31 23:59:58, the last day of a leap year
                                            TimeCase{347155198, 0x019F, 0xBF7D},
                                            // 1981-01-01 00:00:00
-                                           TimeCase{347155200, 0x0221, 0}));
+                                           TimeCase{347155200, 0x0221, 0}),
+                         [](const ::testing::TestParamInfo<TimeCase>& stamp) {
+                             return "t" + std::to_string(stamp.param.unixTime);
+                         });
 
 TEST(MemberHeaderInvalid, ShapesThatAreRejected) {
     struct Case {
@@ -423,6 +426,23 @@ TEST(MemberHeaderLevel2, LongHeaderReadsItsChainAndHonoursTheTotal) {
     EXPECT_EQ(std::string(r.header().name), std::string(200, 'L'));
     EXPECT_EQ(r.header().headerLength, 0x21Au);
     EXPECT_EQ(r.position(), 0x21Au);
+}
+
+// A total whose low byte is below 26 is read as byte 0 alone says (here 24
+// bytes, the fixed part exactly); the data still begins at the 16-bit total.
+TEST(MemberHeaderLevel2, LongHeaderWithSmallLowByteStillEndsAtTheTotal) {
+    Member m;
+    m.level = 2;
+    m.osId = 'U';
+    m.extended = {lzhtest::FileNameExt("n")};
+    m.level2Pad = 0x118 - (26 + 4);
+    m.data = {1};
+    Reader r(lzhtest::ArchiveBytes({m}));
+    ASSERT_EQ(r.Read(), kHeaderRead);
+    EXPECT_EQ(r.header().headerSize, 0x18);
+    EXPECT_STREQ(r.header().name, "n");
+    EXPECT_EQ(r.header().headerLength, 0x118u);
+    EXPECT_EQ(r.position(), 0x118u);
 }
 
 // Decided: the scratch block holds at least 5 bytes, so a 0x51 block of 3

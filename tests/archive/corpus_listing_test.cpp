@@ -1,0 +1,171 @@
+// Real archives from many archivers, listed through the entry points and
+// compared with the corpus manifest: every member at levels 0 to 2 (levels 0
+// and 1 of forms 20, 22, 23, 25 and 34) at its index with its size; at the
+// first header of any other kind the listing ends with the invalid-header
+// error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "filter/filter_context.h"
+#include "host/memory_stream.h"
+#include "host/routine_recorder.h"
+#include "tests/support/linked_api.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Row {
+    std::string archive, fileType, index, level, form, method, size, crc, sha256, name;
+};
+
+std::vector<Row> ReadManifest(const fs::path& path) {
+    std::vector<Row> rows;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);  // the header row
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, '\t')) f.push_back(field);
+        if (f.size() < 10) continue;
+        rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]});
+    }
+    return rows;
+}
+
+// A header the filter reads: levels 0 to 2 with an "-l" method, levels 0 and
+// 1 in one of the five forms. A "?" row follows a level 2 header whose total
+// another walker took at its word; the filter reads it.
+bool Readable(const Row& r) {
+    if (r.method.rfind("-l", 0) != 0) return false;
+    if (r.level == "?") return true;
+    if (r.level == "2") return true;
+    if (r.level != "0" && r.level != "1") return false;
+    return r.form == "20" || r.form == "22" || r.form == "23" || r.form == "25" || r.form == "34";
+}
+
+std::vector<uint8_t> Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The manifest's name as the filter lists it, where that can be told:
+// backslashes, and lower case when compared.
+std::string Folded(const std::string& name) {
+    std::string out;
+    for (char c : name) out.push_back(c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return out;
+}
+
+std::string Folded(const std::vector<uint32_t>& characters) {
+    std::string out;
+    for (uint32_t c : characters) out.push_back(c < 0x80 ? static_cast<char>(std::tolower(static_cast<int>(c))) : '?');
+    return out;
+}
+
+bool Ascii(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+class CorpusListing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = LZH_CORPUS_DIR;
+        if (!fs::exists(root_ / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << root_;
+        for (const Row& r : ReadManifest(root_ / "manifest.tsv")) {
+            if (byArchive_.find(r.archive) == byArchive_.end()) order_.push_back(r.archive);
+            byArchive_[r.archive].push_back(r);
+        }
+    }
+
+    // Lists one archive and compares it with its rows.
+    void Check(const std::string& archive) {
+        SCOPED_TRACE(archive);
+        const std::vector<Row>& rows = byArchive_.at(archive);
+        const fs::path path = root_ / archive;
+        ASSERT_TRUE(fs::exists(path));
+        lzhhost::MemoryStream stream(Slurp(path));
+        lzhhost::FilterApi api = lzhtest::LinkedApi();
+        lzhhost::RoutineRecorder recorder;
+        FilterContext* context = api.allocProc();
+        recorder.Install(api, context);
+        uint8_t openInfo[LZH_OPEN_INFO_SIZE] = {};
+        const uint16_t fileType = static_cast<uint16_t>(std::stoi(rows[0].fileType));
+        const int32_t opened = api.streamOpen(stream.stream(), fileType, path.c_str(), openInfo, context);
+
+        size_t first = 0;
+        if (rows[0].method == "open") {
+            first = 1;
+            if (rows[0].size == "9") {
+                EXPECT_EQ(opened, LZH_OPEN_NO_HEADER);
+                api.streamClose(stream.stream(), context);
+                api.freeProc(context);
+                return;
+            }
+            EXPECT_EQ(context->listPosition, std::stoul(rows[0].size));
+        }
+        ASSERT_EQ(opened, LZH_OPEN_OK);
+        api.streamSection(stream.stream(), context);
+        const int32_t result = api.streamRead(stream.stream(), context);
+
+        std::vector<const Row*> expected;
+        bool endsInError = false;
+        for (size_t i = first; i < rows.size(); ++i) {
+            if (!Readable(rows[i])) {
+                endsInError = true;
+                break;
+            }
+            if (rows[i].index != "-") expected.push_back(&rows[i]);
+        }
+
+        EXPECT_EQ(result, endsInError ? 1 : 0);
+        EXPECT_EQ(recorder.abortCodes(), endsInError ? std::vector<uint32_t>{9} : std::vector<uint32_t>{});
+        EXPECT_EQ(recorder.endBreaks(), endsInError ? 0u : 1u);
+        const auto& members = recorder.members();
+        ASSERT_EQ(members.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const Row& r = *expected[i];
+            EXPECT_EQ(std::to_string(i), r.index);
+            EXPECT_EQ(std::to_string(members[i].originalSize), r.size) << r.name;
+            EXPECT_EQ(members[i].reference[2], context->memberOffsetTable[i]);
+            // Symbolic links carry their target in the name; names of
+            // double-byte characters the manifest writes in its own encoding.
+            if (r.method != "-lhd-" && Ascii(r.name)) {
+                EXPECT_EQ(Folded(members[i].name), Folded(r.name));
+            }
+        }
+        api.streamClose(stream.stream(), context);
+        api.freeProc(context);
+    }
+
+    fs::path root_;
+    std::vector<std::string> order_;
+    std::map<std::string, std::vector<Row>> byArchive_;
+};
+
+// Mend: the last member of these level 2 archives has only the end byte
+// behind its header.
+TEST_F(CorpusListing, Unix114iLevel2ListsItsLastMember) {
+    for (const std::string& a : order_)
+        if (a.rfind("lha_unix114i/", 0) == 0) Check(a);
+}
+
+// Mend: these level 2 headers count two bytes too few in their total.
+TEST_F(CorpusListing, Osk201Level2ShortCount) {
+    for (const std::string& a : order_)
+        if (a.rfind("lha_osk_201/", 0) == 0) Check(a);
+}
+
+TEST_F(CorpusListing, EveryArchiveOfTheManifest) {
+    for (const std::string& a : order_) Check(a);
+}
+
+}  // namespace
