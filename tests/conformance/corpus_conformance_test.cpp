@@ -78,7 +78,13 @@ protected:
                 continue;
             }
             if (!readable_) continue;
-            if (!ReadableHeader(row)) {
+            // The manifest's own walk loses its way ('?') behind level-2
+            // headers whose 16-bit total counts two bytes too few; the filter
+            // takes such a header's length from its extended headers and reads
+            // on, so the rows behind a readable level-2 header stay readable.
+            bool lostBehindLevel2 = row["level"] == "?" && afterLevel2_;
+            afterLevel2_ = row["level"] == "2" || lostBehindLevel2;
+            if (!lostBehindLevel2 && !ReadableHeader(row)) {
                 readable_ = false;
                 endsInvalid_ = true;
                 continue;
@@ -91,6 +97,7 @@ protected:
     bool headerFound_ = true;
     bool readable_ = true;
     bool endsInvalid_ = false;
+    bool afterLevel2_ = false;
     std::vector<const ManifestRow*> listed_;  // the members the listing must send, in order
 };
 
