@@ -47,7 +47,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReadyMadePosCode,
                          testing::Values(ReadyMadeCase{1, 128, "00", 0}, ReadyMadeCase{1, 128, "0100", 1},
                                          ReadyMadeCase{1, 128, "0101", 2}, ReadyMadeCase{1, 128, "111111111", 127},
                                          ReadyMadeCase{0, 64, "000", 0}, ReadyMadeCase{0, 64, "0010", 1},
-                                         ReadyMadeCase{0, 64, "01010", 4}, ReadyMadeCase{0, 64, "11111111", 63}));
+                                         ReadyMadeCase{0, 64, "01010", 4}, ReadyMadeCase{0, 64, "11111111", 63}),
+                         [](const testing::TestParamInfo<ReadyMadeCase>& code) {
+                             return "Row" + std::to_string(code.param.row) + "Symbol" + std::to_string(code.param.symbol);
+                         });
 
 TEST(ReadyMadePosCode, RowOneGivesPositionFiveForZeroZeroThenFive) {
     OpenContext open;
