@@ -1,0 +1,81 @@
+// Helpers shared by the Huffman decoder tests: a context reading a bit string
+// as a member's packed data.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "extract/decoder_frame.h"
+#include "tests/support/context_fixture.h"
+
+namespace lzhtest {
+
+// Makes `bits` the member's packed data and primes the BitReader.
+inline void StartReading(OpenContext& open, const BitString& bits) {
+    std::vector<uint8_t> bytes = bits.Bytes();
+    open.SetInput(bytes);
+    open.ctx().packedLeft = static_cast<uint32_t>(bytes.size());
+    PrimeBits(open.ctx());
+}
+
+}  // namespace lzhtest
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "huffman/huffman_tables.h"
+
+namespace lzhtest {
+
+// A file of tests/huffman/data, found beside this header.
+inline std::vector<uint8_t> ReadHuffmanFixture(const std::string& name) {
+    std::string dir = __FILE__;
+    dir = dir.substr(0, dir.find_last_of('/') + 1) + "data/";
+    std::ifstream file(dir + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Decodes `packed` as the data of a member of `originalSize` bytes the way
+// the decoder frame does: window of spaces, the method's start, then codes
+// and positions copied into the window until the original size, stopping at
+// either flag. Returns the bytes produced.
+inline std::vector<uint8_t> DecodeLikeTheFrame(OpenContext& open, uint16_t methodId, const std::vector<uint8_t>& packed,
+                                               uint32_t originalSize) {
+    FilterContext& c = open.ctx();
+    open.SetInput(packed);
+    c.packedLeft = static_cast<uint32_t>(packed.size());
+    c.dictBits = kDictionaryBits[methodId];
+    c.windowSize = 1u << c.dictBits;
+    std::vector<uint8_t> window(c.windowSize, 0x20);
+    const bool lh3 = methodId == kMethodLh3;
+    if (lh3) {
+        StartLh3(c);
+    } else {
+        StartStatic(c);
+    }
+    std::vector<uint8_t> out;
+    uint32_t windowPos = 0;
+    while (out.size() < originalSize) {
+        const uint16_t code = lh3 ? DecodeCodeLh3(c) : DecodeCodeStatic(c);
+        if (c.tableCorrupt != 0 || c.dataExhausted != 0) break;
+        if (code <= 255) {
+            window[windowPos] = static_cast<uint8_t>(code);
+            windowPos = (windowPos + 1) % c.windowSize;
+            out.push_back(static_cast<uint8_t>(code));
+            continue;
+        }
+        const uint16_t position = lh3 ? DecodePosSixBit(c) : DecodePosStatic(c);
+        if (c.tableCorrupt != 0 || c.dataExhausted != 0) break;
+        uint32_t source = (windowPos + c.windowSize - position - 1u) % c.windowSize;
+        for (uint32_t i = 0; i < code - 253u && out.size() < originalSize; ++i) {
+            window[windowPos] = window[source];
+            out.push_back(window[source]);
+            windowPos = (windowPos + 1) % c.windowSize;
+            source = (source + 1) % c.windowSize;
+        }
+    }
+    return out;
+}
+
+}  // namespace lzhtest

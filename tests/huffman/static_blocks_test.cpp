@@ -1,0 +1,299 @@
+// Static blocks of -lh4- .. -lh7-, built as bit strings.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/huffman/huffman_test_support.h"
+
+using lzhtest::BitString;
+using lzhtest::OpenContext;
+using lzhtest::StartReading;
+
+namespace {
+
+const std::vector<uint32_t> kError9 = {LZH_ERROR_INVALID_DATA};
+
+// A length field: 3 bits, or 111 then one 1 per length above 7 and a 0.
+BitString& PutLengthField(BitString& bits, int length) {
+    if (length < 7) return bits.Put(static_cast<uint32_t>(length), 3);
+    bits.Put("111");
+    for (int i = 7; i < length; ++i) bits.Put("1");
+    return bits.Put("0");
+}
+
+// A length code in which every symbol has 5 bits, so symbol s is sent as
+// s in 5 bits: a code length L as L + 2, the zero runs as 0, 1 and 2.
+BitString& PutFiveBitLengthCode(BitString& bits) {
+    bits.Put(19, 5);
+    for (int s = 0; s < 19; ++s) {
+        PutLengthField(bits, 5);
+        if (s == 2) bits.Put(0, 2);  // no skipped lengths
+    }
+    return bits;
+}
+
+// A position code of `count` symbols of 5 bits each: symbol s is s in 5 bits.
+BitString& PutFiveBitPosCode(BitString& bits, int count, int countBits) {
+    bits.Put(static_cast<uint32_t>(count), countBits);
+    for (int s = 0; s < count; ++s) PutLengthField(bits, 5);
+    return bits;
+}
+
+// The one-symbol forms of all three codes: every code is `code`, every
+// position 0, and none of them takes bits.
+BitString& PutOneSymbolBlock(BitString& bits, uint16_t codeCount, uint32_t code, int posCountBits = 4) {
+    bits.Put(codeCount, 16);
+    bits.Put(0, 5).Put(3, 5);        // length code: symbol 3 only
+    bits.Put(0, 9).Put(code, 9);     // code: one symbol
+    return bits.Put(0, posCountBits).Put(0, posCountBits);  // position: symbol 0 only
+}
+
+void StartMethod(OpenContext& open, uint16_t methodId, const BitString& bits) {
+    FilterContext& c = open.ctx();
+    c.dictBits = kDictionaryBits[methodId];
+    std::vector<uint8_t> bytes = bits.Bytes();
+    open.SetInput(bytes);
+    c.packedLeft = static_cast<uint32_t>(bytes.size());
+    StartStatic(c);
+}
+
+}  // namespace
+
+class LengthCodeSkip : public testing::TestWithParam<int> {};
+
+TEST_P(LengthCodeSkip, SixToNineBitLengthsAndTheSkipAfterTheThird) {
+    const int skipped = GetParam();
+    BitString bits;
+    bits.Put(static_cast<uint32_t>(4 + skipped), 5).Put("110").Put("1110").Put("11110");
+    bits.Put(static_cast<uint32_t>(skipped), 2).Put("111110").Put("1011");
+    OpenContext open;
+    StartReading(open, bits);
+    FilterContext& c = open.ctx();
+    std::fill_n(c.buffers.posLengths, kPosLengthCount, uint8_t{4});
+    ReadPosLengths(19, 5, 3, c);
+    std::vector<uint8_t> expected(19, 0);
+    expected[0] = 6;
+    expected[1] = 7;
+    expected[2] = 8;
+    expected[3 + skipped] = 9;
+    EXPECT_EQ(std::vector<uint8_t>(c.buffers.posLengths, c.buffers.posLengths + 19), expected);
+    EXPECT_EQ(ReadBits(4, c), 0b1011) << "the list ends after its last field";
+    EXPECT_EQ(c.tableCorrupt, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ZeroToThree, LengthCodeSkip, testing::Values(0, 1, 2, 3));
+
+TEST(PositionLengths, HaveNoSkipAfterTheThird) {
+    OpenContext open;
+    StartReading(open, BitString().Put(4, 4).Put("001 010 011 011").Put("1011"));
+    FilterContext& c = open.ctx();
+    ReadPosLengths(14, 4, -1, c);
+    const std::vector<uint8_t> expected = {1, 2, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(c.buffers.posLengths, c.buffers.posLengths + 14), expected);
+    EXPECT_EQ(ReadBits(4, c), 0b1011);
+    // symbol 0 is "0", 1 is "10", 2 is "110", 3 is "111"
+    EXPECT_EQ(c.buffers.posTable[0x00], 0);
+    EXPECT_EQ(c.buffers.posTable[0x80], 1);
+    EXPECT_EQ(c.buffers.posTable[0xC0], 2);
+    EXPECT_EQ(c.buffers.posTable[0xFF], 3);
+}
+
+TEST(PositionLengths, OneSymbolFormFillsTheWholeTable) {
+    OpenContext open;
+    StartReading(open, BitString().Put(0, 5).Put(11, 5).Put("1011"));
+    FilterContext& c = open.ctx();
+    std::fill_n(c.buffers.posLengths, kPosLengthCount, uint8_t{4});
+    ReadPosLengths(19, 5, 3, c);
+    for (uint32_t i = 0; i < kPosTableCount; ++i) ASSERT_EQ(c.buffers.posTable[i], 11) << i;
+    for (int s = 0; s < 19; ++s) ASSERT_EQ(c.buffers.posLengths[s], 0) << s;
+    EXPECT_EQ(ReadBits(4, c), 0b1011);
+}
+
+TEST(PositionLengths, AllZeroListLeavesTheTableUnchanged) {
+    OpenContext open;
+    StartReading(open, BitString().Put(3, 4).Put("000 000 000"));
+    FilterContext& c = open.ctx();
+    for (uint32_t i = 0; i < kPosTableCount; ++i) c.buffers.posTable[i] = static_cast<uint16_t>(i * 3);
+    ReadPosLengths(14, 4, -1, c);
+    for (uint32_t i = 0; i < kPosTableCount; ++i) ASSERT_EQ(c.buffers.posTable[i], i * 3) << i;
+    EXPECT_EQ(c.tableCorrupt, 0);
+}
+
+class TooLongLength : public testing::TestWithParam<int> {};
+
+TEST_P(TooLongLength, IsReportedAsError9) {
+    BitString bits;
+    bits.Put(1, 5);
+    PutLengthField(bits, GetParam());
+    OpenContext open;
+    StartReading(open, bits);
+    ReadPosLengths(19, 5, 3, open.ctx());
+    EXPECT_EQ(open.ctx().tableCorrupt, 1);
+    EXPECT_EQ(open.recorder().abortCodes(), kError9);
+}
+
+INSTANTIATE_TEST_SUITE_P(SeventeenToTwenty, TooLongLength, testing::Values(17, 18, 20));
+
+TEST(CodeLengths, ZeroRunCrossing510IsCutThereAndEndsTheList) {
+    BitString bits;
+    PutFiveBitLengthCode(bits);
+    bits.Put(510, 9);
+    for (int s = 0; s < 500; ++s) bits.Put(9 + 2, 5);
+    bits.Put(2, 5).Put(511, 9).Put("1011");
+    OpenContext open;
+    StartReading(open, bits);
+    FilterContext& c = open.ctx();
+    ReadPosLengths(19, 5, 3, c);
+    std::fill_n(c.buffers.codeLengths, kCodeLengthCount, uint8_t{7});
+    ReadCodeLengths(c);
+    for (int s = 0; s < 500; ++s) ASSERT_EQ(c.buffers.codeLengths[s], 9) << s;
+    for (int s = 500; s < 510; ++s) ASSERT_EQ(c.buffers.codeLengths[s], 0) << s;
+    EXPECT_EQ(ReadBits(4, c), 0b1011);
+    EXPECT_EQ(c.tableCorrupt, 0);
+}
+
+TEST(CodeLengths, ShortZeroRunAndLengthsBuildTheCanonicalCode) {
+    BitString bits;
+    PutFiveBitLengthCode(bits);
+    // lengths: 2 for 'A' (65) .. 'D' (68) after a run of 3 + 15 and 47 zeros
+    bits.Put(69, 9).Put(1, 5).Put(15, 4).Put(2, 5).Put(27, 9);
+    for (int s = 0; s < 4; ++s) bits.Put(2 + 2, 5);
+    bits.Put("11 00 01 10");  // codes of D, A, B, C
+    OpenContext open;
+    StartReading(open, bits);
+    FilterContext& c = open.ctx();
+    ReadPosLengths(19, 5, 3, c);
+    ReadCodeLengths(c);
+    c.codesLeftInBlock = 4;
+    EXPECT_EQ(DecodeCodeStatic(c), 'D');
+    EXPECT_EQ(DecodeCodeStatic(c), 'A');
+    EXPECT_EQ(DecodeCodeStatic(c), 'B');
+    EXPECT_EQ(DecodeCodeStatic(c), 'C');
+}
+
+TEST(StaticBlock, OneSymbolFormsDecodeWithoutBits) {
+    OpenContext open;
+    BitString bits;
+    StartMethod(open, kMethodLh5, PutOneSymbolBlock(bits, 3, 65).Put("1011"));
+    FilterContext& c = open.ctx();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(DecodeCodeStatic(c), 65);
+    EXPECT_EQ(DecodePosStatic(c), 0);
+    EXPECT_EQ(ReadBits(4, c), 0b1011) << "no code took bits";
+}
+
+TEST(StaticBlock, HeaderCountOfZeroGives65536Codes) {
+    BitString bits;
+    PutOneSymbolBlock(bits, 0, 65);
+    PutOneSymbolBlock(bits, 1, 66);
+    OpenContext open;
+    StartMethod(open, kMethodLh5, bits);
+    FilterContext& c = open.ctx();
+    for (uint32_t i = 0; i < 65536; ++i) ASSERT_EQ(DecodeCodeStatic(c), 65) << i;
+    EXPECT_EQ(DecodeCodeStatic(c), 66) << "the next block starts after 65,536 codes";
+}
+
+struct PositionCase {
+    const char* bits;
+    uint16_t position;
+};
+
+class Lh7Position : public testing::TestWithParam<PositionCase> {};
+
+TEST_P(Lh7Position, CodeThenExtraBits) {
+    BitString bits;
+    PutFiveBitPosCode(bits, 17, 5).Put(std::string(GetParam().bits)).Put("1011");
+    OpenContext open;
+    StartReading(open, bits);
+    FilterContext& c = open.ctx();
+    c.blockPosCodeCount = 17;
+    ReadPosLengths(17, 5, -1, c);
+    EXPECT_EQ(DecodePosStatic(c), GetParam().position);
+    EXPECT_EQ(ReadBits(4, c), 0b1011);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, Lh7Position,
+                         testing::Values(PositionCase{"00000", 0}, PositionCase{"00001", 1}, PositionCase{"00010 0", 2},
+                                         PositionCase{"00010 1", 3}, PositionCase{"10000 000000000000000", 32768},
+                                         PositionCase{"10000 111111111111111", 65535},
+                                         PositionCase{"01111 00000000000001", 16385}));
+
+TEST(StaticStart, SetsThePositionCodeOfEachMethod) {
+    struct {
+        uint16_t method;
+        int32_t count, countBits;
+    } const methods[] = {{kMethodLh4, 14, 4}, {kMethodLh5, 14, 4}, {kMethodLh6, 16, 5}, {kMethodLh7, 17, 5}};
+    for (const auto& m : methods) {
+        OpenContext open;
+        StartMethod(open, m.method, BitString().Put(0xFFFF, 16));
+        EXPECT_EQ(open.ctx().blockPosCodeCount, m.count) << m.method;
+        EXPECT_EQ(open.ctx().posCountBits, m.countBits) << m.method;
+        EXPECT_EQ(open.ctx().codesLeftInBlock, 0);
+    }
+}
+
+// One-symbol forms whose value lies outside the alphabet: a corrupt table.
+struct OutOfAlphabetCase {
+    const char* name;
+    uint32_t lengthSymbol, code, position;
+};
+
+class OutOfAlphabet : public testing::TestWithParam<OutOfAlphabetCase> {};
+
+TEST_P(OutOfAlphabet, EndsTheMemberWithError9) {
+    const OutOfAlphabetCase& p = GetParam();
+    BitString bits;
+    bits.Put(10, 16).Put(0, 5).Put(p.lengthSymbol, 5).Put(0, 9).Put(p.code, 9).Put(0, 4).Put(p.position, 4);
+    bits.Put(0xFFFF, 16);
+    OpenContext open;
+    StartMethod(open, kMethodLh5, bits);
+    FilterContext& c = open.ctx();
+    EXPECT_LT(DecodeCodeStatic(c), 510);
+    EXPECT_EQ(c.tableCorrupt, 1);
+    EXPECT_EQ(DecodeCodeStatic(c), 0) << "nothing more is decoded from a broken table";
+    EXPECT_EQ(DecodePosStatic(c), 0);
+    EXPECT_EQ(open.recorder().abortCodes(), kError9) << "reported once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, OutOfAlphabet,
+                         testing::Values(OutOfAlphabetCase{"Length19", 19, 65, 0}, OutOfAlphabetCase{"Length31", 31, 65, 0},
+                                         OutOfAlphabetCase{"Code510", 3, 510, 0}, OutOfAlphabetCase{"Code511", 3, 511, 0},
+                                         OutOfAlphabetCase{"Position14", 3, 65, 14},
+                                         OutOfAlphabetCase{"Position15", 3, 65, 15}),
+                         [](const testing::TestParamInfo<OutOfAlphabetCase>& form) { return std::string(form.param.name); });
+
+// Tables damaged in ways a walk must survive: a node that leads to itself,
+// and an entry past the tree arrays.
+TEST(CorruptWalk, CodeWalkEndsAtItsBound) {
+    OpenContext open;
+    StartMethod(open, kMethodLh5, BitString().Put(0xFFFF, 16).Put(0xFFFF, 16));
+    FilterContext& c = open.ctx();
+    std::fill_n(c.buffers.codeTable, kCodeTableCount, uint16_t{600});
+    c.buffers.treeLeft[600] = 600;
+    c.buffers.treeRight[600] = 600;
+    c.codesLeftInBlock = 5;
+    EXPECT_LT(DecodeCodeStatic(c), 510);
+    EXPECT_EQ(c.tableCorrupt, 1);
+    EXPECT_EQ(open.recorder().abortCodes(), kError9);
+}
+
+TEST(CorruptWalk, NodeNumberPastTheTreeIsNotFollowed) {
+    OpenContext open;
+    StartMethod(open, kMethodLh5, BitString().Put(0xFFFF, 16).Put(0xFFFF, 16));
+    FilterContext& c = open.ctx();
+    std::fill_n(c.buffers.posTable, kPosTableCount, uint16_t{kTreeNodeCount});
+    EXPECT_EQ(DecodePosStatic(c), 0);
+    EXPECT_EQ(c.tableCorrupt, 1);
+    EXPECT_EQ(open.recorder().abortCodes(), kError9);
+}
+
+TEST(CorruptWalk, LengthCodeWalkEndsAfterEightSteps) {
+    OpenContext open;
+    StartReading(open, BitString().Put(5, 9).Put(0xFFFF, 16));
+    FilterContext& c = open.ctx();
+    std::fill_n(c.buffers.posTable, kPosTableCount, uint16_t{30});
+    c.buffers.treeLeft[30] = 30;
+    c.buffers.treeRight[30] = 30;
+    ReadCodeLengths(c);
+    EXPECT_EQ(c.tableCorrupt, 1);
+    EXPECT_EQ(open.recorder().abortCodes(), kError9);
+}
