@@ -1,7 +1,182 @@
-// STUB
+// -lh4- .. -lh7-: static Huffman blocks. Each block carries three canonical
+// codes as length lists, then a counted number of codes.
+//
+// Block layout, MSB first:
+//   16 bits   codesLeftInBlock (0 means 65,536)
+//   length code     ReadPosLengths(19, 5, 3)
+//   code lengths    ReadCodeLengths
+//   position code   ReadPosLengths(blockPosCodeCount, posCountBits, -1)
+//   codes     each match code followed by its position code and extra bits
+//
+// Alphabets:
+//   code      0..255 literal byte; 256..509 match of length symbol - 253
+//   length    0 one zero length; 1 a run of 3..18 zeros (4 bits + 3);
+//             2 a run of 20..531 zeros (9 bits + 20); 3..18 length symbol - 2
+//   position  0 position 0; n >= 1 positions 2^(n-1) .. 2^n - 1, the low
+//             n - 1 bits following the code
+#include <algorithm>
+
+#include "extract/decoder_frame.h"
 #include "huffman/huffman_tables.h"
-void StartStatic(FilterContext&) {}
-uint16_t DecodeCodeStatic(FilterContext&) { return 0; }
-uint16_t DecodePosStatic(FilterContext&) { return 0; }
-void ReadPosLengths(uint16_t, uint8_t, int16_t, FilterContext&) {}
-void ReadCodeLengths(FilterContext&) {}
+#include "huffman/tree_walk.h"
+
+namespace {
+
+constexpr int16_t kCodeSymbolCount = 510;
+constexpr int16_t kLengthSymbolCount = 19;
+constexpr uint8_t kLengthCountBits = 5;
+constexpr int16_t kLengthSkipIndex = 3;  // a 2-bit count of zero lengths follows the third length
+constexpr int16_t kNoSkip = -1;
+constexpr uint8_t kCodeCountBits = 9;
+constexpr int16_t kCodeTableBits = 12;
+constexpr int16_t kPosTableBits = 8;
+
+// Length-code symbols.
+constexpr uint16_t kOneZeroLength = 0;
+constexpr uint16_t kShortZeroRun = 1;  // 4 bits + 3 zero lengths
+constexpr uint16_t kLongZeroRun = 2;   // 9 bits + 20 zero lengths
+constexpr uint16_t kLengthSymbolBias = 2;
+
+// A length field: 3 bits; 7 grows by one per following 1 bit, up to 13 of
+// them, closed by a 0 bit.
+constexpr uint16_t kLengthFieldEscape = 7;
+constexpr uint16_t kFirstExtensionBit = 1u << 12;
+
+}  // namespace
+
+void StartStatic(FilterContext& context) {
+    if (context.dictBits > 13) {
+        context.blockPosCodeCount = context.dictBits + 1;
+        context.posCountBits = 5;
+    } else {
+        context.blockPosCodeCount = 14;
+        context.posCountBits = 4;
+    }
+    context.tableCorrupt = 0;
+    PrimeBits(context);
+    context.codesLeftInBlock = 0;
+}
+
+// posLengths of `count` symbols and posTable, for the length code and the
+// position code.
+//   countBits  n, the number of lengths sent; 0: countBits more, the one
+//              symbol of the code
+//   n length fields; after the one at skipIndex - 1, 2 bits z: z zero lengths
+void ReadPosLengths(uint16_t count, uint8_t countBits, int16_t skipIndex, FilterContext& context) {
+    uint8_t* const posLengths = context.buffers.posLengths;
+    const uint32_t sent = ReadBits(countBits, context);
+    if (sent == 0) {
+        const uint16_t only = ReadBits(countBits, context);
+        if (only >= count) {
+            ReportCorruptTable(context);
+            return;
+        }
+        std::fill_n(posLengths, std::min<uint32_t>(count, kPosLengthCount), uint8_t{0});
+        std::fill_n(context.buffers.posTable, kPosTableCount, only);
+        return;
+    }
+    uint32_t i = 0;
+    while (i < sent) {
+        uint16_t length = static_cast<uint16_t>(context.lookAhead >> 13);
+        if (length == kLengthFieldEscape) {
+            for (uint16_t mask = kFirstExtensionBit; mask != 0 && (context.lookAhead & mask) != 0; mask >>= 1) ++length;
+        }
+        ConsumeBits(static_cast<uint8_t>(length < kLengthFieldEscape ? 3 : length - 3), context);
+        if (i < kPosLengthCount) posLengths[i] = static_cast<uint8_t>(length);
+        ++i;
+        if (static_cast<int32_t>(i) == skipIndex) {
+            const uint16_t zeros = ReadBits(2, context);
+            for (uint16_t z = 0; z < zeros; ++z, ++i) {
+                if (i < kPosLengthCount) posLengths[i] = 0;
+            }
+        }
+    }
+    for (; i < count && i < kPosLengthCount; ++i) posLengths[i] = 0;
+    BuildDecodeTable(static_cast<int16_t>(count), posLengths, kPosTableBits, context.buffers.posTable, context);
+}
+
+// codeLengths and codeTable.
+//   9 bits    n, the number of lengths sent; 0: 9 bits more, the one code
+//   n lengths in the length code (zero runs count each zero; stores stop at 510)
+void ReadCodeLengths(FilterContext& context) {
+    uint8_t* const codeLengths = context.buffers.codeLengths;
+    const uint16_t sent = ReadBits(kCodeCountBits, context);
+    if (sent == 0) {
+        const uint16_t only = ReadBits(kCodeCountBits, context);
+        if (only >= kCodeSymbolCount) {
+            ReportCorruptTable(context);
+            return;
+        }
+        std::fill_n(codeLengths, kCodeSymbolCount, uint8_t{0});
+        std::fill_n(context.buffers.codeTable, kCodeTableCount, only);
+        return;
+    }
+    uint32_t i = 0;
+    while (i < sent && i < static_cast<uint32_t>(kCodeSymbolCount)) {
+        uint16_t sym = context.buffers.posTable[context.lookAhead >> (16 - kPosTableBits)];
+        if (sym >= kLengthSymbolCount && !WalkTree(sym, kLengthSymbolCount, 0x80, context)) {
+            ReportCorruptTable(context);
+            return;
+        }
+        ConsumeBits(context.buffers.posLengths[sym], context);
+        if (sym <= kLongZeroRun) {
+            uint32_t zeros = 1;
+            if (sym == kShortZeroRun) zeros = ReadBits(4, context) + 3u;
+            if (sym == kLongZeroRun) zeros = ReadBits(9, context) + 20u;
+            for (; zeros > 0; --zeros, ++i) {
+                if (i < static_cast<uint32_t>(kCodeSymbolCount)) codeLengths[i] = 0;
+            }
+        } else {
+            codeLengths[i++] = static_cast<uint8_t>(sym - kLengthSymbolBias);
+        }
+    }
+    for (; i < static_cast<uint32_t>(kCodeSymbolCount); ++i) codeLengths[i] = 0;
+    BuildDecodeTable(kCodeSymbolCount, codeLengths, kCodeTableBits, context.buffers.codeTable, context);
+}
+
+uint16_t DecodeCodeStatic(FilterContext& context) {
+    if (context.tableCorrupt != 0) return 0;
+    if (context.codesLeftInBlock == 0) {
+        context.codesLeftInBlock = ReadBits(16, context);
+        ReadPosLengths(kLengthSymbolCount, kLengthCountBits, kLengthSkipIndex, context);
+        if (context.tableCorrupt != 0) return 0;
+        ReadCodeLengths(context);
+        if (context.tableCorrupt != 0) return 0;
+        ReadPosLengths(static_cast<uint16_t>(context.blockPosCodeCount), static_cast<uint8_t>(context.posCountBits),
+                       kNoSkip, context);
+        if (context.tableCorrupt != 0) return 0;
+    }
+    --context.codesLeftInBlock;
+
+    uint16_t sym = context.buffers.codeTable[context.lookAhead >> (16 - kCodeTableBits)];
+    if (sym < kCodeSymbolCount) {
+        ConsumeBits(context.buffers.codeLengths[sym], context);
+        return sym;
+    }
+    ConsumeBits(kCodeTableBits, context);
+    if (!WalkTree(sym, kCodeSymbolCount, 0x8000, context)) {
+        ReportCorruptTable(context);
+        return 0;
+    }
+    ConsumeBits(static_cast<uint8_t>(context.buffers.codeLengths[sym] - kCodeTableBits), context);
+    return sym;
+}
+
+uint16_t DecodePosStatic(FilterContext& context) {
+    if (context.tableCorrupt != 0) return 0;
+    const uint16_t symbols = static_cast<uint16_t>(context.blockPosCodeCount);
+    uint16_t sym = context.buffers.posTable[context.lookAhead >> (16 - kPosTableBits)];
+    if (sym < symbols) {
+        ConsumeBits(context.buffers.posLengths[sym], context);
+    } else {
+        ConsumeBits(kPosTableBits, context);
+        if (!WalkTree(sym, symbols, 0x8000, context)) {
+            ReportCorruptTable(context);
+            return 0;
+        }
+        ConsumeBits(static_cast<uint8_t>(context.buffers.posLengths[sym] - kPosTableBits), context);
+    }
+    if (sym == 0) return 0;
+    const uint8_t extraBits = static_cast<uint8_t>(sym - 1);
+    return static_cast<uint16_t>((1u << extraBits) + ReadBits(extraBits, context));
+}

@@ -1,0 +1,23 @@
+// The walk below a first-level table entry: a table entry at or above the
+// table's symbol count is a node number, and treeLeft / treeRight lead from
+// it one bit of lookAhead at a time to a symbol.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/filter_context.h"
+
+// Follows the tree from node `entry` by the bits of lookAhead that `mask`
+// selects, starting at the mask's bit and moving one bit lower per step, so a
+// mask of 0x8000 bounds the walk to 16 steps and 0x80 to 8. Nothing is
+// consumed. True with the symbol (< symbolCount) in `entry`; false when the
+// walk meets a node number outside treeLeft / treeRight or finds no symbol
+// within its bound (a corrupt table).
+inline bool WalkTree(uint16_t& entry, uint16_t symbolCount, uint16_t mask, const FilterContext& context) {
+    for (; mask != 0; mask = static_cast<uint16_t>(mask >> 1)) {
+        if (entry >= kTreeNodeCount) return false;
+        entry = (context.lookAhead & mask) != 0 ? context.buffers.treeRight[entry] : context.buffers.treeLeft[entry];
+        if (entry < symbolCount) return true;
+    }
+    return false;
+}
