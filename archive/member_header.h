@@ -43,6 +43,15 @@ enum : uint16_t { kHeaderRead = 0, kHeaderInvalid = 1, kArchiveEnd = 2 };
 // (errorFlag set); 2: the archive ends here.
 uint16_t ReadMemberHeader(MemberHeader& record, FilterContext& context);
 
+// Steps of the reader. osName from an operating-system id byte: "MSDOS" for
+// 'M', "UNIX" for 'U', "Unknown" for any other byte.
+void SetOsName(MemberHeader& record, uint8_t id);
+// '/' becomes a backslash; in an MS-DOS name the single-byte letters A..Z
+// become lower case. The second byte of a double-byte character is kept.
+void NormaliseName(MemberHeader& record);
+// True when the name's last character is a single-byte backslash.
+bool IsDirectoryName(const char* name);
+
 // MS-DOS date and time of a Unix time stamp, without time-zone adjustment;
 // times before 1980 become 1980-01-01 with their time of day.
 void DosFromUnixTime(uint32_t t, uint16_t& dosDate, uint16_t& dosTime);

@@ -1,7 +1,183 @@
-// STUB
+// The sliding-window decoder frame shared by every compressed method: it sizes
+// and presets the window, starts the member's method, copies the literals and
+// matches that the method decodes into the window, writes each full window to
+// the output and reports progress.
 #include "extract/decoder_frame.h"
-const uint16_t kDictionaryBits[kMethodCount] = {0, 12, 13, 13, 12, 13, 15, 16, 11, 0, 12};
-void DecodeMember(FilterContext& c) { c.errorFlag = 1; }
-void StartMethod(FilterContext&) {}
-uint16_t DecodeCode(FilterContext&) { return 0; }
-uint16_t DecodePosition(FilterContext&) { return 0; }
+
+#include <algorithm>
+#include <cstring>
+
+#include "extract/larc_methods.h"
+#include "extract/progress_report.h"
+#include "filter/host_calls.h"
+#include "huffman/huffman_tables.h"
+
+// Dictionary bits by MethodId; the window holds 1 << bits bytes. The stored
+// methods -lh0- and -lz4- use no window.
+const uint16_t kDictionaryBits[kMethodCount] = {
+    0,   // -lh0- stored
+    12,  // -lh1-
+    13,  // -lh2-
+    13,  // -lh3-
+    12,  // -lh4-
+    13,  // -lh5-
+    15,  // -lh6-
+    16,  // -lh7-
+    11,  // -lzs-
+    0,   // -lz4- stored
+    12,  // -lz5-
+};
+
+namespace {
+
+constexpr uint8_t kWindowFill = 0x20;  // the window starts as spaces
+// A match code is 256 + length field; the length is code - base.
+constexpr uint16_t kLengthBaseLzs = 254;  // -lzs- matches are 2..17 bytes
+constexpr uint16_t kLengthBase = 253;     // every other method: at least 3 bytes
+
+// How a flush or the decoding loop ended.
+enum class Flow { kGoOn, kStop };
+
+// Writes the window's first `count` bytes; a written count that differs from
+// `count` is a failure.
+bool WriteWindow(FilterContext& c, uint32_t count) {
+    InputTell(c);
+    if (OutputWrite(c, c.buffers.window, count) != count) {
+        c.errorFlag = 1;
+        return false;
+    }
+    return true;
+}
+
+// The window is full: write it whole and report progress. Stops on a failed
+// write (no further report) or when the host cancels.
+Flow FlushWindow(FilterContext& c, uint32_t& flushed) {
+    if (!WriteWindow(c, c.windowSize)) return Flow::kStop;
+    flushed += c.windowSize;
+    c.windowPos = 0;
+    if (ReportProgress(c, ProgressPercentage(flushed, c.header.originalSize))) {
+        c.errorFlag = 1;
+        return Flow::kStop;
+    }
+    return Flow::kGoOn;
+}
+
+bool DataStopped(const FilterContext& c) { return c.tableCorrupt != 0 || c.dataExhausted != 0; }
+
+// Copies `length` bytes from window index `source` to windowPos, in the order
+// of a byte-by-byte copy (a source that overlaps its destination repeats the
+// bytes just written), flushing each time the window fills.
+Flow CopyMatch(FilterContext& c, uint32_t source, uint32_t length, uint32_t& flushed) {
+    uint8_t* window = c.buffers.window;
+    const uint32_t mask = c.windowSize - 1;
+    while (length > 0) {
+        uint32_t run = std::min({length, c.windowSize - c.windowPos, c.windowSize - source});
+        if (source < c.windowPos && c.windowPos - source < run) {
+            for (uint32_t i = 0; i < run; ++i) window[c.windowPos + i] = window[source + i];
+        } else {
+            std::memmove(window + c.windowPos, window + source, run);
+        }
+        c.windowPos += run;
+        source = (source + run) & mask;
+        length -= run;
+        if (c.windowPos == c.windowSize && FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
+    }
+    return Flow::kGoOn;
+}
+
+// Decodes codes until the original size is reached, the data stops (ran out
+// or a table proved corrupt), or a flush stops.
+Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
+    const uint32_t originalSize = c.header.originalSize;
+    const uint16_t lengthBase = c.header.methodId == kMethodLzs ? kLengthBaseLzs : kLengthBase;
+    const uint32_t mask = c.windowSize - 1;
+    while (c.decodedCount < originalSize) {
+        uint16_t code = DecodeCode(c);
+        if (DataStopped(c)) return Flow::kGoOn;
+        if (code <= 0xFF) {
+            c.buffers.window[c.windowPos++] = static_cast<uint8_t>(code);
+            ++c.decodedCount;
+            if (c.windowPos == c.windowSize && FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
+            continue;
+        }
+        uint32_t length = static_cast<uint32_t>(code - lengthBase);
+        uint16_t position = DecodePosition(c);
+        if (DataStopped(c)) return Flow::kGoOn;
+        uint32_t source = (c.windowPos - position - 1u) & mask;
+        // A final match never carries the output past the original size.
+        length = std::min(length, originalSize - c.decodedCount);
+        c.decodedCount += length;
+        if (CopyMatch(c, source, length, flushed) == Flow::kStop) return Flow::kStop;
+    }
+    return Flow::kGoOn;
+}
+
+}  // namespace
+
+void DecodeMember(FilterContext& c) {
+    c.packedLeft = MemberDataSize(c.header);
+    c.dictBits = kDictionaryBits[c.header.methodId];
+    c.windowSize = 1u << c.dictBits;
+    std::memset(c.buffers.window, kWindowFill, c.windowSize);
+    // Nothing of the previous member carries over; -lz5- does not prime the
+    // BitReader, so the frame clears the data flags itself.
+    c.dataExhausted = 0;
+    c.phantomBytes = 0;
+    c.tableCorrupt = 0;
+    StartMethod(c);
+
+    c.decodedCount = 0;
+    c.windowPos = 0;
+    uint32_t flushed = 0;  // bytes written in full windows
+    if (DecodeCodes(c, flushed) == Flow::kStop) return;
+
+    // What was decoded is written, also when the data stopped short.
+    if (c.windowPos > 0 && !WriteWindow(c, c.windowPos)) return;
+    if (DataStopped(c)) c.errorFlag = 1;
+    ReportDone(c);
+}
+
+void StartMethod(FilterContext& c) {
+    switch (c.header.methodId) {
+        case kMethodLh1: StartLh1(c); break;
+        case kMethodLh2: StartLh2(c); break;
+        case kMethodLh3: StartLh3(c); break;
+        case kMethodLh4:
+        case kMethodLh5:
+        case kMethodLh6:
+        case kMethodLh7: StartStatic(c); break;
+        case kMethodLzs: StartLzs(c); break;
+        case kMethodLz5: StartLz5(c); break;
+        default: break;
+    }
+}
+
+uint16_t DecodeCode(FilterContext& c) {
+    switch (c.header.methodId) {
+        case kMethodLh1:
+        case kMethodLh2: return DecodeCodeAdaptive(c);
+        case kMethodLh3: return DecodeCodeLh3(c);
+        case kMethodLh4:
+        case kMethodLh5:
+        case kMethodLh6:
+        case kMethodLh7: return DecodeCodeStatic(c);
+        case kMethodLzs: return DecodeCodeLzs(c);
+        case kMethodLz5: return DecodeCodeLz5(c);
+        default: return 0;
+    }
+}
+
+uint16_t DecodePosition(FilterContext& c) {
+    switch (c.header.methodId) {
+        case kMethodLh1:
+        case kMethodLh3: return DecodePosSixBit(c);
+        case kMethodLh2: return DecodePosAdaptive(c);
+        case kMethodLh4:
+        case kMethodLh5:
+        case kMethodLh6:
+        case kMethodLh7: return DecodePosStatic(c);
+        case kMethodLzs: return DecodePosLzs(c);
+        case kMethodLz5: return DecodePosLz5(c);
+        default: return 0;
+    }
+}
