@@ -228,7 +228,8 @@ TEST_P(AdaptiveHalving, FirstRebuildComesAtItsCode) {
     std::mt19937 random(7);
     for (uint32_t code = 1; code < firstRebuildCode; ++code) {
         // Uneven counts: mostly the low symbols.
-        UpdateCode(static_cast<uint16_t>(random() % (random() % 2 == 0 ? 16 : n)), c);
+        const uint32_t range = random() % 2 == 0 ? 16 : n;
+        UpdateCode(static_cast<uint16_t>(random() % range), c);
     }
     ASSERT_EQ(c.buffers.nodeFreq[0], kRebuildFrequency) << "no halving yet";
     std::vector<std::pair<uint16_t, uint16_t>> leaves;  // (symbol, halved frequency) in node order
@@ -238,17 +239,20 @@ TEST_P(AdaptiveHalving, FirstRebuildComesAtItsCode) {
     }
     uint32_t halvedTotal = 0;
     for (const auto& leaf : leaves) halvedTotal += leaf.second;
-    // Count the last leaf: it stays last whatever its count.
-    const uint16_t counted = leaves.back().first;
+    // Count the last leaf; it may then move ahead of leaves of its new count.
+    const auto [counted, countedHalf] = leaves.back();
     UpdateCode(counted, c);
     EXPECT_EQ(c.buffers.nodeFreq[0], halvedTotal + 1);
+    EXPECT_EQ(LeafFrequency(c, counted), countedHalf + 1);
     ExpectSoundTrees(c, method == kMethodLh2);
     std::vector<std::pair<uint16_t, uint16_t>> after;
     for (uint32_t i = 0; i < 2 * n - 1; ++i) {
         const int16_t value = c.buffers.nodeChild[i];
-        if (value < 0) after.emplace_back(static_cast<uint16_t>(~value), c.buffers.nodeFreq[i]);
+        if (value < 0 && static_cast<uint16_t>(~value) != counted) {
+            after.emplace_back(static_cast<uint16_t>(~value), c.buffers.nodeFreq[i]);
+        }
     }
-    leaves.back().second = static_cast<uint16_t>(leaves.back().second + 1);
+    leaves.pop_back();
     EXPECT_TRUE(after == leaves) << "leaves keep their order and halve, rounding up";
 }
 
