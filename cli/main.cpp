@@ -41,7 +41,12 @@ int main(int argc, char** argv) {
     CLI::App* testCommand = app.add_subcommand("test", "Decode every member and check its CRC-16");
     testCommand->add_option("ARCHIVE", testArchive, "Archive to test")->required();
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end here with 0; wrong usage with 2.
+        return app.exit(e) == 0 ? kExitOk : kExitUsage;
+    }
 
     if (info->parsed()) return RunInfo(common, infoLibrary);
     if (listCommand->parsed()) return RunList(common, list);
