@@ -24,7 +24,8 @@ bool OpenedArchive::Open(const std::string& path, bool selfExtracting) {
     }
     int32_t result = session_.Open(file_.stream(), FileTypeFor(path, selfExtracting), path);
     if (result == LZH_OPEN_OK) return true;
-    PrintError(fmt::format("{}: {} (result {})", path, lzhhost::OpenResultText(result), result));
+    if (result == lzhhost::ArchiveSession::kNoContext) PrintError(fmt::format("{}: {}", path, lzhhost::OpenResultText(result)));
+    else PrintError(fmt::format("{}: {} (result {})", path, lzhhost::OpenResultText(result), result));
     return false;
 }
 

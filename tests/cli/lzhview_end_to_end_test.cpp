@@ -167,6 +167,25 @@ TEST_F(Lzhview, NamesThatMeetOnOnePathDoNotOverwrite) {
     EXPECT_THAT(r.err, HasSubstr("same path"));
 }
 
+TEST_F(Lzhview, OverLongNamesAreRefusedCleanly) {
+    // 110 Shift-JIS characters: 220 bytes in the archive, 330 bytes of UTF-8.
+    std::string wide;
+    for (int i = 0; i < 110; ++i) wide += "\x93\xfa";
+    std::string archive = Archive({Stored(wide, "w"), Stored("ok.txt", "k")});
+    RunResult r = Run({"extract", archive, "-C", Path("out")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("longer than 255 bytes"));
+    EXPECT_EQ(ReadFile(Path("out/ok.txt")), "k");
+}
+
+TEST_F(Lzhview, ControlBytesInMessagesAreEscaped) {
+    std::string archive = Archive({Stored("x\x07y\\..\\evil", "1")});
+    RunResult r = Run({"extract", archive, "-C", Path("out")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("x\\x07y/../evil: refused"));
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos);
+}
+
 TEST_F(Lzhview, AnExistingFileNeedsForce) {
     std::string archive = Archive({Stored("a.txt", "new")});
     std::filesystem::create_directory(Path("out"));
