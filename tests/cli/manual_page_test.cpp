@@ -1,7 +1,7 @@
 // The manual page and --help describe the same program.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <set>
 
 #include "tests/cli/lzhview_run.h"
@@ -11,10 +11,29 @@ namespace {
 
 class ManualPage : public LzhviewTest {
 protected:
+    // Words of the help that start with '-' after a space, a comma or a line's start.
+    static std::vector<std::string> Options(const std::string& help) {
+        std::vector<std::string> options;
+        for (size_t i = 0; i < help.size(); ++i) {
+            bool starts = help[i] == '-' && (i == 0 || help[i - 1] == ' ' || help[i - 1] == ',' || help[i - 1] == '\n');
+            if (!starts) continue;
+            size_t end = i;
+            while (end < help.size() && (help[end] == '-' || std::isalpha(static_cast<unsigned char>(help[end])))) ++end;
+            if (end > i + 1 && std::isalpha(static_cast<unsigned char>(help[i + (help[i + 1] == '-' ? 2 : 1)])))
+                options.push_back(help.substr(i, end - i));
+            i = end;
+        }
+        return options;
+    }
+
     // The page's text with roff's escaped hyphens made plain.
     static std::string PageText() {
-        std::string page = ReadFile(LZH_MANUAL_PAGE);
-        return std::regex_replace(page, std::regex(R"(\\-)"), "-");
+        std::string page = ReadFile(LZH_MANUAL_PAGE), plain;
+        for (size_t i = 0; i < page.size(); ++i) {
+            if (page[i] == '\\' && i + 1 < page.size() && page[i + 1] == '-') continue;
+            plain += page[i];
+        }
+        return plain;
     }
 };
 
@@ -28,9 +47,7 @@ TEST_F(ManualPage, NamesEveryOptionAndCommandOfTheHelp) {
         args.push_back("--help");
         RunResult r = Run(args);
         ASSERT_EQ(r.exitCode, 0) << command;
-        std::regex option(R"((^|[\s,])(--?[A-Za-z][A-Za-z-]*))");
-        for (std::sregex_iterator it(r.out.begin(), r.out.end(), option), end; it != end; ++it)
-            words.insert((*it)[2].str());
+        for (const std::string& option : Options(r.out)) words.insert(option);
         if (*command != 0) words.insert(command);
     }
     for (const std::string& word : words) EXPECT_NE(page.find(word), std::string::npos) << word;
