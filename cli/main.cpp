@@ -1,2 +1,56 @@
-// STUB
-int main() { return 0; }
+// lzhview: lists, extracts and tests LZH archives through the lzhfilter
+// library, loaded the way a host loads it.
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+
+int main(int argc, char** argv) {
+    using namespace lzhview;
+    CLI::App app{"lzhview - list, extract and test LZH (LHA) archives through the lzhfilter library", "lzhview"};
+    app.set_version_flag("--version", std::string("lzhview ") + LZH_VERSION);
+    app.require_subcommand(1);
+    app.fallthrough();
+
+    CommonOptions common;
+    app.add_option("--library", common.library,
+                   "Filter library to load (default: $LZHFILTER_LIBRARY, else ../lib/liblzhfilter.so beside the "
+                   "program's folder, else the build's library)");
+    app.add_option("--name-encoding", common.nameEncoding,
+                   "Encoding of member names that are not UTF-8, any name iconv knows (default: CP932)");
+    app.add_flag("--sfx", common.selfExtracting,
+                 "Open archives as self-extracting programs (file type 1814), whatever their names");
+
+    std::string infoLibrary;
+    CLI::App* info = app.add_subcommand("info", "Show the filter's answers to its information queries");
+    info->add_option("LIBRARY", infoLibrary, "Filter library to query (overrides --library)");
+
+    ListOptions list;
+    CLI::App* listCommand = app.add_subcommand("list", "List the members of archives");
+    listCommand->add_option("ARCHIVE", list.archives, "Archives to list")->required();
+    listCommand->add_flag("--json", list.json, "Print the listing as JSON");
+
+    ExtractOptions extract;
+    CLI::App* extractCommand = app.add_subcommand("extract", "Extract members of an archive");
+    extractCommand->add_option("ARCHIVE", extract.archive, "Archive to extract from")->required();
+    extractCommand->add_option("MEMBER", extract.members, "Members to extract, by name as listed (default: all)");
+    extractCommand->add_option("-C,--directory", extract.directory, "Folder to extract into (default: .)");
+    extractCommand->add_flag("--stdout", extract.toStdout, "Write the members' bytes to standard output");
+    extractCommand->add_flag("--force", extract.force, "Replace files that exist");
+
+    std::string testArchive;
+    CLI::App* testCommand = app.add_subcommand("test", "Decode every member and check its CRC-16");
+    testCommand->add_option("ARCHIVE", testArchive, "Archive to test")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end here with 0; wrong usage with 2.
+        return app.exit(e) == 0 ? kExitOk : kExitUsage;
+    }
+
+    if (info->parsed()) return RunInfo(common, infoLibrary);
+    if (listCommand->parsed()) return RunList(common, list);
+    if (extractCommand->parsed()) return RunExtract(common, extract);
+    if (testCommand->parsed()) return RunTest(common, testArchive);
+    return kExitUsage;
+}

@@ -1,0 +1,38 @@
+// The subcommands of lzhview. Each returns the process's exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lzhview {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+struct CommonOptions {
+    std::string library;               // --library; empty: the default
+    std::string nameEncoding = "CP932";  // --name-encoding
+    bool selfExtracting = false;       // --sfx
+};
+
+int RunInfo(const CommonOptions& common, const std::string& library);
+
+struct ListOptions {
+    std::vector<std::string> archives;
+    bool json = false;
+};
+int RunList(const CommonOptions& common, const ListOptions& options);
+
+struct ExtractOptions {
+    std::string archive;
+    std::vector<std::string> members;  // empty: every member
+    std::string directory = ".";
+    bool toStdout = false;
+    bool force = false;
+};
+int RunExtract(const CommonOptions& common, const ExtractOptions& options);
+
+int RunTest(const CommonOptions& common, const std::string& archive);
+
+}  // namespace lzhview

@@ -1,0 +1,97 @@
+// lzhview list: the members of archives as a table, or as JSON.
+#include <cstdio>
+#include <fmt/format.h>
+
+#include "cli/commands.h"
+#include "cli/dos_date_time.h"
+#include "cli/json_text.h"
+#include "cli/member_name.h"
+#include "cli/opened_archive.h"
+
+namespace lzhview {
+
+namespace {
+
+struct ArchiveTotals {
+    uint32_t members = 0;
+    uint64_t bytes = 0;
+};
+
+void PrintTableHeader() {
+    fmt::print("{:>10}  {:<10}  {:<8}  {:<7}  {:>5}  {}\n", "Size", "Date", "Time", "System", "Index", "Name");
+    fmt::print("{:->10}  {:-<10}  {:-<8}  {:-<7}  {:->5}  {:-<4}\n", "", "", "", "", "", "");
+}
+
+void PrintTableRow(const lzhhost::SessionMember& m, const NameDecoder& decoder) {
+    fmt::print("{:>10}  {:<10}  {:<8}  {:<7}  {:>5}  {}\n", m.originalSize, FormatDosDate(m.dosDateTime),
+               FormatDosTime(m.dosDateTime), PlainText(m.osName), m.index, DisplayName(m.name, decoder));
+}
+
+std::string JsonMember(const lzhhost::SessionMember& m, const NameDecoder& decoder) {
+    return fmt::format(
+        "{{\"index\": {}, \"name\": {}, \"size\": {}, \"date\": {}, \"time\": {}, \"dosDateTime\": {}, "
+        "\"system\": {}, \"headerPosition\": {}}}",
+        m.index, JsonString(DisplayName(m.name, decoder)), m.originalSize, JsonString(FormatDosDate(m.dosDateTime)),
+        JsonString(FormatDosTime(m.dosDateTime)), m.dosDateTime, JsonString(PlainText(m.osName)), m.headerPosition);
+}
+
+// Lists one archive; false when it could not be opened or the listing failed.
+bool ListArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& common, const NameDecoder& decoder,
+                 const std::string& path, bool json, bool firstJson) {
+    OpenedArchive archive(loader);
+    std::string jsonPrefix = firstJson ? "\n  " : ",\n  ";
+    if (!archive.Open(path, common.selfExtracting)) {
+        if (json) fmt::print("{}{{\"archive\": {}, \"members\": [], \"error\": \"open failed\"}}", jsonPrefix,
+                             JsonString(EscapeControls(path)));
+        return false;
+    }
+    ArchiveTotals totals;
+    bool firstMember = true;
+    if (json) fmt::print("{}{{\"archive\": {}, \"members\": [", jsonPrefix, JsonString(EscapeControls(path)));
+    else PrintTableHeader();
+    lzhhost::Listing listing = archive.session().ListAll(
+        [&](const lzhhost::SessionMember& m) {
+            ++totals.members;
+            totals.bytes += m.originalSize;
+            if (json) fmt::print("{}\n    {}", firstMember ? "" : ",", JsonMember(m, decoder));
+            else PrintTableRow(m, decoder);
+            firstMember = false;
+        },
+        false);
+    bool complete = listing.end == lzhhost::ListingEnd::kComplete;
+    if (json) {
+        fmt::print("{}], \"totalMembers\": {}, \"totalSize\": {}, \"error\": {}}}", firstMember ? "" : "\n  ",
+                   totals.members, totals.bytes, complete ? "null" : JsonString(lzhhost::ListingEndText(listing)));
+    } else {
+        fmt::print("{:->10}  {:-<10}  {:-<8}  {:-<7}  {:->5}  {:-<4}\n", "", "", "", "", "", "");
+        fmt::print("{:>10}  {} member{}\n", totals.bytes, totals.members, totals.members == 1 ? "" : "s");
+    }
+    std::fflush(stdout);
+    if (!complete)
+        PrintError(fmt::format("{}: {} after {} member{}", path, lzhhost::ListingEndText(listing), totals.members,
+                               totals.members == 1 ? "" : "s"));
+    return complete;
+}
+
+}  // namespace
+
+int RunList(const CommonOptions& common, const ListOptions& options) {
+    NameDecoder decoder(common.nameEncoding);
+    if (!decoder.valid()) {
+        PrintError("unknown name encoding " + common.nameEncoding);
+        return kExitUsage;
+    }
+    lzhhost::LibraryLoader loader;
+    if (!LoadFilter(common.library, loader)) return kExitFailure;
+    bool allListed = true;
+    if (options.json) fmt::print("[");
+    for (size_t i = 0; i < options.archives.size(); ++i) {
+        const std::string& path = options.archives[i];
+        if (!options.json && options.archives.size() > 1) fmt::print("{}{}:\n", i > 0 ? "\n" : "", EscapeControls(path));
+        allListed = ListArchive(loader, common, decoder, path, options.json, i == 0) && allListed;
+    }
+    if (options.json) fmt::print("\n]\n");
+    return allListed ? kExitOk : kExitFailure;
+}
+
+}  // namespace lzhview

@@ -1,0 +1,175 @@
+#include "cli/safe_path.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace lzhview {
+
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool IsDotComponent(const std::string& c) { return c == "." || c == ".."; }
+
+std::string SystemError(const std::string& what, int number) { return what + ": " + std::strerror(number); }
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Why `name` in folder `dir` cannot be entered as a folder.
+std::string NotAFolder(int dir, const std::string& name, int number) {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return "'" + name + "' on the way is a symbolic link; it is not followed";
+    if (number == ENOTDIR) return "'" + name + "' on the way is not a folder";
+    return SystemError("cannot enter '" + name + "'", number);
+}
+
+}  // namespace
+
+std::string PathDecision::Joined() const {
+    std::string joined;
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (i > 0) joined += '/';
+        joined += components[i];
+    }
+    return joined;
+}
+
+PathDecision DecideMemberPath(const std::vector<uint32_t>& characters, const NameDecoder& decoder) {
+    PathDecision decision;
+    std::vector<std::string> raw = NameComponents(characters);
+    auto refuse = [&](std::string reason) {
+        decision.allowed = false;
+        decision.components.clear();
+        decision.reason = std::move(reason);
+        return decision;
+    };
+    if (characters.empty()) return refuse("empty name");
+    if (raw.size() > 1 && raw.front().empty()) return refuse("absolute path");
+    const std::string& first = raw.front();
+    if (first.size() >= 2 && IsAsciiLetter(first[0]) && first[1] == ':') return refuse("drive letter");
+    if (raw.back().empty()) return refuse("name ends in a separator");
+    size_t total = 0;
+    for (const std::string& component : raw) {
+        if (component.empty()) continue;
+        if (IsDotComponent(component)) return refuse("'" + component + "' component");
+        std::string decoded = decoder.Decode(component);
+        if (IsDotComponent(decoded)) return refuse("'" + decoded + "' component");
+        if (decoded.find('/') != std::string::npos || decoded.find('\0') != std::string::npos)
+            return refuse("a component decodes to a path separator");
+        if (decoded.size() > kMaxComponentBytes)
+            return refuse("a component is longer than " + std::to_string(kMaxComponentBytes) + " bytes");
+        total += decoded.size() + (decision.components.empty() ? 0 : 1);
+        if (total > kMaxPathBytes) return refuse("path longer than " + std::to_string(kMaxPathBytes) + " bytes");
+        decision.components.push_back(std::move(decoded));
+    }
+    decision.allowed = true;
+    return decision;
+}
+
+std::string WrittenPaths::Key(const std::string& path) {
+    std::string key = path;
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+std::string WrittenPaths::Collision(const std::string& path) const {
+    auto it = paths_.lower_bound({Key(path), std::string()});
+    if (it != paths_.end() && it->first == Key(path)) return it->second;
+    return {};
+}
+
+void WrittenPaths::Add(const std::string& path) { paths_.insert({Key(path), path}); }
+
+TargetFolder::~TargetFolder() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool TargetFolder::Open(const std::string& path, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    descriptor_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor_ < 0) {
+        error = SystemError("cannot open the folder " + path, errno);
+        return false;
+    }
+    return true;
+}
+
+int TargetFolder::CreateFile(const std::vector<std::string>& components, bool force, std::string& error) const {
+    if (components.empty()) {
+        error = "empty name";
+        return -1;
+    }
+    Descriptor current{::dup(descriptor_)};
+    if (current.fd < 0) {
+        error = SystemError("cannot use the target folder", errno);
+        return -1;
+    }
+    constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    for (size_t i = 0; i + 1 < components.size(); ++i) {
+        const std::string& name = components[i];
+        int next = ::openat(current.fd, name.c_str(), kFolderFlags);
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(current.fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
+                error = SystemError("cannot make the folder '" + name + "'", errno);
+                return -1;
+            }
+            next = ::openat(current.fd, name.c_str(), kFolderFlags);
+        }
+        if (next < 0) {
+            error = NotAFolder(current.fd, name, errno);
+            return -1;
+        }
+        ::close(current.fd);
+        current.fd = next;
+    }
+    const std::string& leaf = components.back();
+    struct stat existing {};
+    if (::fstatat(current.fd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!force) {
+            error = S_ISLNK(existing.st_mode) ? "a symbolic link of that name exists (use --force to replace it)"
+                                              : "file exists (use --force to overwrite)";
+            return -1;
+        }
+        if (S_ISDIR(existing.st_mode)) {
+            error = "a folder of that name exists";
+            return -1;
+        }
+        if (::unlinkat(current.fd, leaf.c_str(), 0) != 0) {
+            error = SystemError("cannot replace the existing file", errno);
+            return -1;
+        }
+    }
+    // O_EXCL with O_CREAT never follows a link; O_NONBLOCK keeps a FIFO that
+    // appeared meanwhile from blocking the open.
+    int fd = ::openat(current.fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                      0666);
+    if (fd < 0) {
+        error = errno == EEXIST ? "file exists (it appeared during the extraction)"
+                                : SystemError("cannot create the file", errno);
+        return -1;
+    }
+    struct stat made {};
+    if (::fstat(fd, &made) != 0 || !S_ISREG(made.st_mode)) {
+        ::close(fd);
+        error = "not a regular file";
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace lzhview

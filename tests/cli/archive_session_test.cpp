@@ -1,0 +1,99 @@
+// The host-side session and the CRC reader, over the statically linked filter.
+#include "host/archive_session.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/stored_crc.h"
+#include "host/memory_stream.h"
+#include "tests/cli/archive_builder.h"
+#include "tests/cli/lzhview_run.h"
+#include "tests/support/linked_api.h"
+
+namespace lzhtest {
+namespace {
+
+std::vector<uint32_t> Chars(const std::string& s) { return {s.begin(), s.end()}; }
+
+TEST(ArchiveSession, ListsEveryMemberWithItsIndexAndHeaderPosition) {
+    std::vector<TestMember> members = {Stored("a.txt", "alpha"), Stored("dir\\", ""), Stored("b.txt", "beta")};
+    lzhhost::MemoryStream archive(BuildArchive(members));
+    lzhhost::ArchiveSession session(LinkedApi());
+    ASSERT_EQ(session.Open(archive.stream(), LZH_FILE_TYPE_PLAIN, "t.lzh"), LZH_OPEN_OK);
+    EXPECT_EQ(session.openInfoName(), "LZH Compress");
+    lzhhost::Listing listing = session.ListAll();
+    EXPECT_EQ(listing.end, lzhhost::ListingEnd::kComplete);
+    ASSERT_EQ(listing.members.size(), 2u);  // the directory entry is not listed
+    EXPECT_EQ(listing.members[0].name, Chars("a.txt"));
+    EXPECT_EQ(listing.members[0].headerPosition, 0u);
+    EXPECT_EQ(listing.members[1].index, 1u);
+    EXPECT_EQ(listing.members[1].name, Chars("b.txt"));
+    EXPECT_EQ(listing.members[1].headerPosition, MemberBytes(members[0]).size() + MemberBytes(members[1]).size());
+    EXPECT_EQ(listing.members[1].originalSize, 4u);
+    EXPECT_EQ(listing.members[1].dosDateTime, 0x21223801u);
+}
+
+TEST(ArchiveSession, ExtractsByIndexAndRefusesAnIndexBeyondTheListing) {
+    lzhhost::MemoryStream archive(BuildArchive({Stored("a.txt", "alpha"), Stored("b.txt", "beta")}));
+    lzhhost::ArchiveSession session(LinkedApi());
+    ASSERT_EQ(session.Open(archive.stream(), LZH_FILE_TYPE_PLAIN, "t.lzh"), LZH_OPEN_OK);
+    session.ListAll();
+    lzhhost::MemoryStream out;
+    std::vector<uint32_t> reports;
+    lzhhost::Extraction e = session.Extract(1, out.stream(), [&](uint32_t p) {
+        reports.push_back(p);
+        return false;
+    });
+    EXPECT_TRUE(e.succeeded());
+    EXPECT_EQ(std::string(out.data().begin(), out.data().end()), "beta");
+    EXPECT_EQ(reports, std::vector<uint32_t>{100});
+    lzhhost::Extraction beyond = session.Extract(2, out.stream());
+    EXPECT_EQ(beyond.result, 9);
+    EXPECT_EQ(beyond.status, 2);
+}
+
+TEST(ArchiveSession, AnInvalidHeaderEndsTheListingWithError9) {
+    TestMember broken = Stored("c", "c");
+    broken.method = "-Lh0-";
+    lzhhost::MemoryStream archive(BuildArchive({Stored("a", "a"), Stored("b", "b"), broken}));
+    lzhhost::ArchiveSession session(LinkedApi());
+    ASSERT_EQ(session.Open(archive.stream(), LZH_FILE_TYPE_PLAIN, "t.lzh"), LZH_OPEN_OK);
+    lzhhost::Listing listing = session.ListAll();
+    EXPECT_EQ(listing.end, lzhhost::ListingEnd::kInvalidHeader);
+    EXPECT_EQ(listing.abortCode, 9u);
+    EXPECT_EQ(listing.count, 2u);
+}
+
+TEST(ArchiveSession, OpenResultsInWords) {
+    EXPECT_NE(lzhhost::OpenResultText(9).find("no LZH header"), std::string::npos);
+    EXPECT_NE(lzhhost::OpenResultText(13).find("memory"), std::string::npos);
+    EXPECT_NE(lzhhost::OpenResultText(14).find("file type"), std::string::npos);
+}
+
+TEST(ArchiveSession, AFileTypeOutsideTheFiltersIsRefused) {
+    lzhhost::MemoryStream archive(std::vector<uint8_t>(20, 0));
+    lzhhost::ArchiveSession session(LinkedApi());
+    EXPECT_EQ(session.Open(archive.stream(), 1815, "x"), LZH_OPEN_BAD_TYPE);
+}
+
+class StoredCrcTest : public LzhviewTest {};
+
+TEST_F(StoredCrcTest, ComesFromTheHeaderAndForm20HasNone) {
+    TestMember withCrc = Stored("a.txt", "payload");
+    withCrc.crc = 0xBEEF;
+    TestMember without = Stored("b.txt", "data");
+    without.withCrc = false;
+    std::vector<uint8_t> bytes = BuildArchive({withCrc, without});
+    WriteFile(Path("t.lzh"), bytes);
+    lzhview::StoredCrcReader reader(Path("t.lzh"));
+    ASSERT_TRUE(reader.ready());
+    lzhview::StoredCrc first = reader.Read(0);
+    EXPECT_EQ(first.kind, lzhview::StoredCrc::kPresent);
+    EXPECT_EQ(first.crc, 0xBEEF);
+    lzhview::StoredCrc second = reader.Read(static_cast<uint32_t>(MemberBytes(withCrc).size()));
+    EXPECT_EQ(second.kind, lzhview::StoredCrc::kNone);
+    // A position inside the data is no header.
+    EXPECT_EQ(reader.Read(3).kind, lzhview::StoredCrc::kUnreadable);
+}
+
+}  // namespace
+}  // namespace lzhtest

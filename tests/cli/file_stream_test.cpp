@@ -1,0 +1,69 @@
+#include "host/file_stream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/lzhview_run.h"
+
+namespace lzhtest {
+namespace {
+
+class FileStreamTest : public LzhviewTest {};
+
+TEST_F(FileStreamTest, ReadsSeeksAndTellsAsAHostStreamShould) {
+    WriteFile(Path("f"), {'a', 'b', 'c', 'd', 'e', 'f'});
+    lzhhost::FileStream file;
+    ASSERT_TRUE(file.OpenRead(Path("f")));
+    HostStream* s = file.stream();
+    char buffer[8] = {};
+    uint32_t delivered = 0, position = 0;
+    EXPECT_EQ(s->Seek(s, 0, 2), 0);
+    s->Read(s, buffer, 3, &delivered);
+    EXPECT_EQ(delivered, 3u);
+    EXPECT_EQ(std::string(buffer, 3), "cde");
+    EXPECT_EQ(s->Seek(s, 1, -4), 0);  // origin 1: a signed distance
+    ASSERT_EQ(s->Tell(s, &position), 0);
+    EXPECT_EQ(position, 1u);
+    s->Read(s, buffer, 8, &delivered);  // the file ends first
+    EXPECT_EQ(delivered, 5u);
+    s->Read(s, buffer, 8, &delivered);
+    EXPECT_EQ(delivered, 0u);
+}
+
+TEST_F(FileStreamTest, APositionAbove2GiBIsTakenUnsignedAndOneBeyond32BitsCannotBeTold) {
+    int fd = ::open(Path("sparse").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 0x100000010LL), 0);
+    lzhhost::FileStream file(fd, true);
+    HostStream* s = file.stream();
+    uint32_t position = 0;
+    EXPECT_EQ(s->Seek(s, 0, static_cast<int32_t>(0xFFFFFFF0u)), 0);
+    ASSERT_EQ(s->Tell(s, &position), 0);
+    EXPECT_EQ(position, 0xFFFFFFF0u);
+    EXPECT_EQ(s->Seek(s, 1, 0x20), 0);
+    EXPECT_NE(s->Tell(s, &position), 0);
+}
+
+TEST_F(FileStreamTest, WritesWhatItIsGiven) {
+    lzhhost::FileStream file;
+    ASSERT_TRUE(file.OpenWrite(Path("w")));
+    uint32_t written = 0;
+    file.stream()->Write(file.stream(), "hello", 5, &written);
+    EXPECT_EQ(written, 5u);
+    file.Close();
+    EXPECT_EQ(ReadFile(Path("w")), "hello");
+}
+
+TEST_F(FileStreamTest, AFailedWriteReportsWhatWasWritten) {
+    lzhhost::FileStream file;
+    ASSERT_TRUE(file.OpenRead("/dev/null"));  // opened for reading only
+    uint32_t written = 99;
+    EXPECT_NE(file.stream()->Write(file.stream(), "x", 1, &written), 0);
+    EXPECT_EQ(written, 0u);
+    EXPECT_NE(file.lastError(), 0);
+}
+
+}  // namespace
+}  // namespace lzhtest

@@ -1,0 +1,245 @@
+// lzhview as a user runs it, on archives made by the test's header builder.
+#include <sys/stat.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/dos_date_time.h"
+#include "tests/cli/archive_builder.h"
+#include "tests/cli/lzhview_run.h"
+
+namespace lzhtest {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class Lzhview : public LzhviewTest {
+protected:
+    std::string Archive(const std::vector<TestMember>& members, const std::string& name = "t.lzh",
+                        bool endByte = true) {
+        WriteFile(Path(name), BuildArchive(members, endByte));
+        return Path(name);
+    }
+};
+
+TEST_F(Lzhview, HelpAndVersion) {
+    RunResult help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* word : {"info", "list", "extract", "test", "--library", "--name-encoding", "--sfx"})
+        EXPECT_THAT(help.out, HasSubstr(word));
+    RunResult version = Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_THAT(version.out, HasSubstr("lzhview " LZH_VERSION_TEXT));
+}
+
+TEST_F(Lzhview, InfoShowsTheFileTypesAndBuildStamp) {
+    RunResult r = Run({"info"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("1813"));
+    EXPECT_THAT(r.out, HasSubstr("LZH Compress"));
+    EXPECT_THAT(r.out, HasSubstr("1814"));
+    EXPECT_THAT(r.out, HasSubstr("Self-Extracting LZH"));
+    EXPECT_THAT(r.out, HasSubstr("Jul 18 2025"));
+    EXPECT_THAT(r.out, HasSubstr("17:57:05"));
+    EXPECT_THAT(r.out, Not(HasSubstr("warning")));
+}
+
+TEST_F(Lzhview, InfoNamesAMissingLibrary) {
+    RunResult r = Run({"info", Path("no-such-library.so")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("no-such-library.so"));
+}
+
+TEST_F(Lzhview, ListShowsEveryMemberWithItsFields) {
+    std::string archive = Archive({Stored("a.txt", std::string(100, 'x')), Stored("docs\\b.txt", "bee", 0x3A5A6C21)});
+    RunResult r = Run({"list", archive});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("a.txt"));
+    EXPECT_THAT(r.out, HasSubstr("docs/b.txt"));
+    EXPECT_THAT(r.out, HasSubstr("1996-09-02  07:00:02"));
+    EXPECT_THAT(r.out, HasSubstr(lzhview::FormatDosDate(0x3A5A6C21) + "  " + lzhview::FormatDosTime(0x3A5A6C21)));
+    EXPECT_THAT(r.out, HasSubstr("Unknown"));
+    EXPECT_THAT(r.out, HasSubstr("103  2 members"));
+}
+
+TEST_F(Lzhview, ListAsJson) {
+    std::string archive = Archive({Stored("a.txt", "12345"), Stored("q\"uote", "")});
+    RunResult r = Run({"list", "--json", archive});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.front(), '[');
+    EXPECT_THAT(r.out, HasSubstr("\"index\": 0, \"name\": \"a.txt\", \"size\": 5, \"date\": \"1996-09-02\""));
+    EXPECT_THAT(r.out, HasSubstr("\"name\": \"q\\\"uote\""));
+    EXPECT_THAT(r.out, HasSubstr("\"totalMembers\": 2, \"totalSize\": 5, \"error\": null"));
+    if (std::system("command -v python3 >/dev/null 2>&1") == 0) {
+        WriteFile(Path("l.json"), std::vector<uint8_t>(r.out.begin(), r.out.end()));
+        EXPECT_EQ(std::system(("python3 -m json.tool " + ShellQuote(Path("l.json")) + " >/dev/null").c_str()), 0);
+    }
+}
+
+TEST_F(Lzhview, ADamagedArchiveListsTheMembersBeforeTheDamage) {
+    TestMember broken = Stored("c.txt", "c");
+    broken.method = "-Lh0-";  // not a header's shape
+    std::string archive = Archive({Stored("a.txt", "a"), Stored("b.txt", "b"), broken});
+    RunResult r = Run({"list", archive});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.out, HasSubstr("a.txt"));
+    EXPECT_THAT(r.out, HasSubstr("b.txt"));
+    EXPECT_THAT(r.out, Not(HasSubstr("c.txt")));
+    EXPECT_THAT(r.err, HasSubstr(archive));
+    EXPECT_THAT(r.err, HasSubstr("invalid member header (error 9)"));
+}
+
+TEST_F(Lzhview, AFileWithoutAHeaderSaysWhy) {
+    WriteFile(Path("tiny.exe"), std::vector<uint8_t>(10, 'M'));
+    RunResult r = Run({"list", Path("tiny.exe")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("no LZH header found"));
+}
+
+TEST_F(Lzhview, ShiftJisAndChosenEncodingsShowAsUtf8) {
+    std::string archive = Archive({Stored("\x93\xfa\x96\x7b.txt", "j")});
+    RunResult r = Run({"list", archive});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\xe6\x97\xa5\xe6\x9c\xac.txt"));
+    std::string latin = Archive({Stored("caf\xe9", "l")}, "latin.lzh");
+    RunResult l = Run({"--name-encoding", "ISO-8859-1", "list", latin});
+    EXPECT_EQ(l.exitCode, 0) << l.err;
+    EXPECT_THAT(l.out, HasSubstr("caf\xc3\xa9"));
+}
+
+TEST_F(Lzhview, ControlBytesInNamesAreShownEscaped) {
+    std::string archive = Archive({Stored("a\x1b[2Jb", "x")});
+    RunResult r = Run({"list", archive});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("a\\x1b[2Jb"));
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
+TEST_F(Lzhview, ExtractWritesFilesWithTheirTimes) {
+    std::string archive = Archive({Stored("a.txt", "alpha"), Stored("docs\\b.txt", "beta")});
+    RunResult r = Run({"extract", archive, "-C", Path("out")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("out/a.txt")), "alpha");
+    EXPECT_EQ(ReadFile(Path("out/docs/b.txt")), "beta");
+    struct stat st {};
+    ASSERT_EQ(stat(Path("out/a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, *lzhview::DosDateTimeToLocal(0x21223801));
+}
+
+TEST_F(Lzhview, ExtractOnlyTheNamedMembers) {
+    std::string archive = Archive({Stored("a.txt", "alpha"), Stored("docs\\b.txt", "beta")});
+    RunResult r = Run({"extract", archive, "docs/b.txt", "missing.txt", "-C", Path("out")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(ReadFile(Path("out/docs/b.txt")), "beta");
+    EXPECT_FALSE(std::filesystem::exists(Path("out/a.txt")));
+    EXPECT_THAT(r.err, HasSubstr("missing.txt: no such member"));
+}
+
+TEST_F(Lzhview, ExtractToStandardOutput) {
+    std::string archive = Archive({Stored("a.txt", "alpha"), Stored("b.txt", "beta")});
+    RunResult r = Run({"extract", "--stdout", archive});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "alphabeta");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Lzhview, HostileNamesAreRefusedAndTheOthersExtracted) {
+    std::string archive = Archive({Stored("..\\evil", "1"), Stored("\\abs", "2"), Stored("C:drive", "3"), Stored("a\\..\\..\\up", "4"),
+                                   Stored("ok.txt", "5")});
+    RunResult r = Run({"extract", archive, "-C", Path("out")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(ReadFile(Path("out/ok.txt")), "5");
+    EXPECT_FALSE(std::filesystem::exists(Path("evil")));
+    EXPECT_FALSE(std::filesystem::exists("/abs"));
+    EXPECT_FALSE(std::filesystem::exists(Path("up")));
+    for (const char* reason : {"'..' component", "absolute path", "drive letter"}) EXPECT_THAT(r.err, HasSubstr(reason));
+}
+
+TEST_F(Lzhview, NamesThatMeetOnOnePathDoNotOverwrite) {
+    std::string archive = Archive({Stored("Read.me", "first"), Stored("READ.ME", "second"), Stored("d/x", "third"), Stored("d\\x", "fourth")});
+    RunResult r = Run({"extract", archive, "-C", Path("out"), "--force"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(ReadFile(Path("out/Read.me")), "first");
+    EXPECT_FALSE(std::filesystem::exists(Path("out/READ.ME")));
+    EXPECT_EQ(ReadFile(Path("out/d/x")), "third");
+    EXPECT_THAT(r.err, HasSubstr("differs only in case"));
+    EXPECT_THAT(r.err, HasSubstr("same path"));
+}
+
+TEST_F(Lzhview, OverLongNamesAreRefusedCleanly) {
+    // 110 Shift-JIS characters: 220 bytes in the archive, 330 bytes of UTF-8.
+    std::string wide;
+    for (int i = 0; i < 110; ++i) wide += "\x93\xfa";
+    std::string archive = Archive({Stored(wide, "w"), Stored("ok.txt", "k")});
+    RunResult r = Run({"extract", archive, "-C", Path("out")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("longer than 255 bytes"));
+    EXPECT_EQ(ReadFile(Path("out/ok.txt")), "k");
+}
+
+TEST_F(Lzhview, ControlBytesInMessagesAreEscaped) {
+    std::string archive = Archive({Stored("x\x07y\\..\\evil", "1")});
+    RunResult r = Run({"extract", archive, "-C", Path("out")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("x\\x07y/../evil: refused"));
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos);
+}
+
+TEST_F(Lzhview, AnExistingFileNeedsForce) {
+    std::string archive = Archive({Stored("a.txt", "new")});
+    std::filesystem::create_directory(Path("out"));
+    WriteFile(Path("out/a.txt"), {'o', 'l', 'd'});
+    RunResult r = Run({"extract", archive, "-C", Path("out")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("exists"));
+    EXPECT_EQ(ReadFile(Path("out/a.txt")), "old");
+    RunResult forced = Run({"extract", archive, "-C", Path("out"), "--force"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(ReadFile(Path("out/a.txt")), "new");
+}
+
+TEST_F(Lzhview, APlantedLinkInTheTargetFolderIsNotFollowed) {
+    std::string archive = Archive({Stored("docs\\b.txt", "beta")});
+    std::filesystem::create_directories(Path("out"));
+    std::filesystem::create_directories(Path("elsewhere"));
+    std::filesystem::create_directory_symlink(Path("elsewhere"), Path("out/docs"));
+    RunResult r = Run({"extract", archive, "-C", Path("out"), "--force"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("symbolic link"));
+    EXPECT_FALSE(std::filesystem::exists(Path("elsewhere/b.txt")));
+}
+
+TEST_F(Lzhview, TestChecksEveryCrc) {
+    TestMember bad = Stored("bad.txt", "payload");
+    bad.crc = 0x1234;
+    TestMember noCrc = Stored("nocrc.txt", "data");
+    noCrc.withCrc = false;
+    std::string archive = Archive({Stored("good.txt", "payload"), bad, noCrc});
+    RunResult r = Run({"test", archive});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.out, HasSubstr("good.txt  OK"));
+    EXPECT_THAT(r.out, HasSubstr("bad.txt  FAILED: CRC mismatch (header 1234"));
+    EXPECT_THAT(r.out, HasSubstr("nocrc.txt  extracted, no CRC to check"));
+    EXPECT_THAT(r.out, HasSubstr("3 members: 1 OK, 1 without a CRC to check, 1 failed"));
+}
+
+TEST_F(Lzhview, TestPassesASoundArchive) {
+    std::string archive = Archive({Stored("a.txt", std::string(20000, 'a')), Stored("b.txt", "")});
+    RunResult r = Run({"test", archive});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr("2 members: 2 OK"));
+}
+
+TEST_F(Lzhview, ATruncatedMemberFailsWithoutWritingMoreThanArrived) {
+    std::vector<uint8_t> bytes = BuildArchive({Stored("big.txt", std::string(10000, 'z'))}, false);
+    bytes.resize(bytes.size() - 4000);
+    WriteFile(Path("cut.lzh"), bytes);
+    RunResult r = Run({"extract", Path("cut.lzh"), "-C", Path("out")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("big.txt"));
+    EXPECT_LE(ReadFile(Path("out/big.txt")).size(), 6000u);
+}
+
+}  // namespace
+}  // namespace lzhtest

@@ -1,0 +1,102 @@
+// The CRC, MS-DOS dates, file types, JSON text and the member sink.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "cli/crc16.h"
+#include "cli/dos_date_time.h"
+#include "cli/file_type.h"
+#include "cli/json_text.h"
+#include "cli/member_sink.h"
+#include "host/memory_stream.h"
+
+namespace lzhview {
+namespace {
+
+TEST(Crc16, MatchesTheLzhCheckValue) {
+    EXPECT_EQ(UpdateCrc16(0, "123456789", 9), 0xBB3D);  // CRC-16/ARC check value
+    EXPECT_EQ(UpdateCrc16(0, "", 0), 0);
+}
+
+TEST(Crc16, CanBeContinuedPieceByPiece) {
+    EXPECT_EQ(UpdateCrc16(UpdateCrc16(0, "1234", 4), "56789", 5), 0xBB3D);
+}
+
+TEST(DosDateTime, DecodesDateAboveTimeBelow) {
+    // 1996-09-02 07:00:02: the value sent for a member without a date.
+    EXPECT_EQ(FormatDosDate(0x21223801), "1996-09-02");
+    EXPECT_EQ(FormatDosTime(0x21223801), "07:00:02");
+    EXPECT_EQ(FormatDosDate(0x0021BF7D), "1980-01-01");
+    EXPECT_EQ(FormatDosTime(0x0021BF7D), "23:59:58");
+}
+
+TEST(DosDateTime, OutOfRangeFieldsShowAsTheyAreAndSetNoTime) {
+    EXPECT_EQ(FormatDosDate(0), "1980-00-00");
+    EXPECT_FALSE(DosDateTimeToLocal(0).has_value());
+    EXPECT_FALSE(DosDateTimeToLocal(0x21220000 | (24u << 11)).has_value());  // hour 24
+}
+
+TEST(DosDateTime, IsTakenAsLocalTime) {
+    std::optional<std::time_t> t = DosDateTimeToLocal(0x21223801);
+    ASSERT_TRUE(t.has_value());
+    std::tm local{};
+    localtime_r(&*t, &local);
+    EXPECT_EQ(local.tm_year, 96);
+    EXPECT_EQ(local.tm_mon, 8);
+    EXPECT_EQ(local.tm_mday, 2);
+    EXPECT_EQ(local.tm_hour, 7);
+    EXPECT_EQ(local.tm_sec, 2);
+}
+
+TEST(FileType, SelfExtractingBySuffixOrOption) {
+    struct Case {
+        const char* path;
+        bool sfx;
+        uint16_t type;
+    } cases[] = {{"a.lzh", false, 1813}, {"a.lha", false, 1813}, {"A.EXE", false, 1814}, {"x/b.com", false, 1814},
+                 {"c.run", false, 1814}, {"d.tos", false, 1814}, {"e.x", false, 1814},    {"e.xx", false, 1813},
+                 {"exe", false, 1813},   {"a.lzh", true, 1814}};
+    for (const Case& c : cases) EXPECT_EQ(FileTypeFor(c.path, c.sfx), c.type) << c.path;
+}
+
+TEST(JsonText, EscapesQuotesBackslashesAndControls) {
+    EXPECT_EQ(JsonString("a\"b\\c\x01\n"), "\"a\\\"b\\\\c\\u0001\\n\"");
+    EXPECT_EQ(JsonString("\xe6\x97\xa5"), "\"\xe6\x97\xa5\"");
+}
+
+TEST(MemberSink, TakesNoByteBeyondTheOriginalSize) {
+    lzhhost::MemoryStream file;
+    MemberSink sink(file.stream(), 5);
+    uint32_t written = 99;
+    sink.stream()->Write(sink.stream(), "abc", 3, &written);
+    EXPECT_EQ(written, 3u);
+    sink.stream()->Write(sink.stream(), "defg", 4, &written);
+    EXPECT_EQ(written, 2u);
+    EXPECT_TRUE(sink.overflowed());
+    EXPECT_EQ(sink.count(), 5u);
+    EXPECT_EQ(std::string(file.data().begin(), file.data().end()), "abcde");
+    EXPECT_EQ(sink.crc(), UpdateCrc16(0, "abcde", 5));
+}
+
+TEST(MemberSink, ReportsAShortWriteOfTheFileBelow) {
+    lzhhost::MemoryStream file;
+    file.writeReport = [](size_t, uint32_t count) { return count - 1; };
+    MemberSink sink(file.stream(), 100);
+    uint32_t written = 0;
+    sink.stream()->Write(sink.stream(), "abcd", 4, &written);
+    EXPECT_EQ(written, 3u);
+    EXPECT_TRUE(sink.forwardFailed());
+    EXPECT_FALSE(sink.overflowed());
+}
+
+TEST(MemberSink, CannotBeReadOrPositioned) {
+    MemberSink sink(nullptr, 10);
+    uint32_t delivered = 7, position = 0;
+    char buffer[4];
+    sink.stream()->Read(sink.stream(), buffer, 4, &delivered);
+    EXPECT_EQ(delivered, 0u);
+    EXPECT_NE(sink.stream()->Tell(sink.stream(), &position), 0);
+}
+
+}  // namespace
+}  // namespace lzhview
