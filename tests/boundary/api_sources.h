@@ -17,10 +17,7 @@ const lzhhost::FilterApi& ApiFrom(ApiSource source);
 // The library opened by path (dlopen handle).
 void* LoadedLibrary();
 std::string ApiSourceName(ApiSource source);
-
-}  // namespace lzhtest
-
-namespace lzhtest {
-// The address of an exported name as the source provides it.
+// The address of an exported name (any of the 21) as the source provides it.
 void* EntryAddress(ApiSource source, const char* name);
+
 }  // namespace lzhtest
