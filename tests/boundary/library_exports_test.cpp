@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "filter/host_interface.h"
@@ -51,6 +52,22 @@ TEST(LibraryExports, StackChecksReachTheLibrarysOwnHandler) {
     for (const auto& symbol : ListSymbols("--defined-only", LZH_LIBRARY_PATH))
         if (symbol.name == "__stack_chk_fail") definedLocally = symbol.type == 't';
     EXPECT_TRUE(definedLocally) << "__stack_chk_fail is not a local function of the library";
+}
+
+// Functions with address-taken locals carry a guard under the strong stack
+// protection; their checks call the library's handler directly, not through
+// the procedure linkage table.
+TEST(LibraryExports, ProtectedFunctionsCallTheLocalHandler) {
+    const std::string code = lzhtest::RunTool("objdump -d --no-show-raw-insn '" LZH_LIBRARY_PATH "'");
+    size_t localCalls = 0, linkedCalls = 0;
+    std::istringstream lines(code);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("call") == std::string::npos) continue;
+        if (line.find("<__stack_chk_fail>") != std::string::npos) ++localCalls;
+        if (line.find("<__stack_chk_fail@plt>") != std::string::npos) ++linkedCalls;
+    }
+    EXPECT_GT(localCalls, 0u) << "no function of the library is built with stack protection";
+    EXPECT_EQ(linkedCalls, 0u);
 }
 
 // The library's handler, found through its local symbol: the address nm gives

@@ -3,27 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <sstream>
 
 namespace lzhtest {
 
+std::string RunTool(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot run " << command;
+        return output;
+    }
+    char chunk[4096];
+    while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
+    const int status = pclose(pipe);
+    if (status != 0) ADD_FAILURE() << command << " failed (" << status << "): " << output;
+    return output;
+}
+
 std::vector<ListedSymbol> ListSymbols(const std::string& options, const std::string& path) {
     std::vector<ListedSymbol> symbols;
-    const std::string command = "nm " + options + " '" + path + "' 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run " << command;
-        return symbols;
-    }
-    std::string output;
-    char chunk[4096];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe.get())) output.append(chunk, n);
-    const int status = pclose(pipe.release());
-    if (status != 0) {
-        ADD_FAILURE() << command << " failed (" << status << "): " << output;
-        return symbols;
-    }
+    const std::string output = RunTool("nm " + options + " '" + path + "'");
     // Lines: "<value> <type> <name>" for a defined symbol, "<type> <name>"
     // (value column blank) for an undefined one.
     std::istringstream lines(output);
