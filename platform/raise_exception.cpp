@@ -1,1 +1,7 @@
-// STUB: raising a non-continuable exception
+#include "platform/raise_exception.h"
+
+#include "filter/host_interface.h"
+
+// The exception's type information stays local to the library (no dynamic
+// symbol for it); a host's catch matches it by the type's mangled name.
+void RaiseNonContinuableException(uint32_t code) { throw LzhNonContinuableException{code, 0}; }

@@ -1,0 +1,239 @@
+// The filter over a heap that counts and fails on request: a context that
+// cannot be allocated, an open whose buffers cannot all be allocated, and the
+// allocations and releases of open and close.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "filter/filter_context.h"
+#include "host/memory_stream.h"
+#include "host/request_builders.h"
+#include "tests/heap/failing_heap.h"
+
+using lzhhost::MemoryStream;
+using lzhhost::OpenInfoRecord;
+
+namespace {
+
+constexpr size_t kBufferCount = 16;
+// The working buffers in allocation order: MemberOffsetTable, the I/O buffer,
+// then the 14 decoder buffers.
+constexpr size_t kBufferSizes[kBufferCount] = {256,  8192, 65536, 1768, 1768, 1768, 1768, 1768,
+                                               884,  1768, 2038,  2038, 510,  8192, 128,  512};
+constexpr uint32_t kUntouched = 0x0BADF00D;
+
+std::vector<uint8_t> SelfExtracting() {
+    std::vector<uint8_t> bytes(6000, 0x90);
+    std::memcpy(bytes.data() + 1500 + 2, "-lh5-", 5);
+    bytes[1500 + 20] = 1;
+    return bytes;
+}
+
+// The serials from..to in order.
+std::vector<size_t> Serials(size_t from, size_t to) {
+    std::vector<size_t> serials(to - from + 1);
+    std::iota(serials.begin(), serials.end(), from);
+    return serials;
+}
+
+class OutOfMemory : public testing::Test {
+protected:
+    void SetUp() override {
+        failing_heap::Reset();
+        context_ = VwAllocProc();
+        ASSERT_NE(context_, nullptr);
+        failing_heap::Reset();
+    }
+    void TearDown() override {
+        failing_heap::FailAllocation(0);
+        VwStreamClose(nullptr, context_);
+        VwFreeProc(context_);
+        EXPECT_EQ(failing_heap::Outstanding(), 0u) << "a block stayed held";
+    }
+    int32_t Open(MemoryStream& stream, uint16_t fileType) {
+        return VwStreamOpen(stream.stream(), fileType, "a", info_.data(), context_);
+    }
+    FilterContext* context_ = nullptr;
+    OpenInfoRecord info_{0x1234, 0xEE};
+};
+
+TEST(ContextAllocation, VwAllocProcGivesNullWhenTheHeapHasNoRoom) {
+    failing_heap::Reset();
+    failing_heap::FailAllocation(1);
+    EXPECT_EQ(VwAllocProc(), nullptr);
+    EXPECT_EQ(failing_heap::Outstanding(), 0u);
+    failing_heap::FailAllocation(0);
+}
+
+TEST(ContextAllocation, AContextFromAnUnclearedBlockIsZeroApartFromItsSelfField) {
+    failing_heap::Reset();
+    FilterContext* context = VwAllocProc();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(failing_heap::Outstanding(), 1u);
+    EXPECT_EQ(context->self, context);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(context);
+    for (size_t i = 0; i < offsetof(FilterContext, self); ++i) ASSERT_EQ(bytes[i], 0) << "byte " << i;
+    VwFreeProc(context);
+    EXPECT_EQ(failing_heap::Outstanding(), 0u);
+}
+
+TEST(ContextAllocation, VwFreeProcReleasesTheBlockItsSelfFieldNames) {
+    failing_heap::Reset();
+    FilterContext* context = VwAllocProc();
+    ASSERT_NE(context, nullptr);
+    context->self = nullptr;
+    VwFreeProc(context);
+    EXPECT_EQ(failing_heap::Outstanding(), 1u) << "a null self field releases nothing";
+    context->self = context;
+    VwFreeProc(context);
+    EXPECT_EQ(failing_heap::Outstanding(), 0u);
+}
+
+TEST_F(OutOfMemory, AnOpenAllocatesTheSixteenBuffersInTableOrderAndTheCloseReleasesThem) {
+    MemoryStream stream(SelfExtracting());
+    ASSERT_EQ(Open(stream, LZH_FILE_TYPE_PLAIN), LZH_OPEN_OK);
+    EXPECT_EQ(failing_heap::AttemptedSizes(), std::vector<size_t>(std::begin(kBufferSizes), std::end(kBufferSizes)));
+    EXPECT_EQ(std::accumulate(std::begin(kBufferSizes), std::end(kBufferSizes), size_t{0}), 98894u);
+    EXPECT_EQ(failing_heap::Outstanding(), 1 + kBufferCount);
+    VwStreamClose(stream.stream(), context_);
+    EXPECT_EQ(failing_heap::ReleaseOrder(), Serials(1, kBufferCount))
+        << "MemberOffsetTable, the I/O buffer, then the decoder buffers in table order";
+    EXPECT_EQ(failing_heap::Outstanding(), 1u);
+}
+
+TEST_F(OutOfMemory, OpenCloseOpenCloseAllocatesAndReleasesTwice) {
+    for (int round = 1; round <= 2; ++round) {
+        MemoryStream stream(SelfExtracting());
+        ASSERT_EQ(Open(stream, LZH_FILE_TYPE_SELF_EXTRACTING), LZH_OPEN_OK);
+        EXPECT_EQ(failing_heap::Outstanding(), 1 + kBufferCount) << "round " << round;
+        VwStreamClose(stream.stream(), context_);
+        EXPECT_EQ(failing_heap::Outstanding(), 1u) << "round " << round;
+    }
+    EXPECT_EQ(failing_heap::Attempts(), 2 * kBufferCount);
+    EXPECT_EQ(failing_heap::ReleaseOrder().size(), 2 * kBufferCount);
+}
+
+TEST_F(OutOfMemory, OpeningAContextThatHoldsBuffersReleasesThemFirst) {
+    MemoryStream first(SelfExtracting());
+    ASSERT_EQ(Open(first, LZH_FILE_TYPE_PLAIN), LZH_OPEN_OK);
+    MemoryStream second(SelfExtracting());
+    ASSERT_EQ(Open(second, LZH_FILE_TYPE_SELF_EXTRACTING), LZH_OPEN_OK);
+    EXPECT_EQ(failing_heap::Outstanding(), 1 + kBufferCount);
+    EXPECT_EQ(failing_heap::ReleaseOrder(), Serials(1, kBufferCount)) << "the first open's buffers, before the second's";
+}
+
+TEST_F(OutOfMemory, AnOpenAfterAFailedScanReleasesTheHeldBuffersFirst) {
+    MemoryStream program(std::vector<uint8_t>(100, 0x90));
+    ASSERT_EQ(Open(program, LZH_FILE_TYPE_SELF_EXTRACTING), LZH_OPEN_NO_HEADER);
+    EXPECT_EQ(failing_heap::Outstanding(), 1 + kBufferCount) << "result 9 keeps the buffers";
+    MemoryStream archive(SelfExtracting());
+    ASSERT_EQ(Open(archive, LZH_FILE_TYPE_PLAIN), LZH_OPEN_OK);
+    EXPECT_EQ(failing_heap::Outstanding(), 1 + kBufferCount);
+}
+
+// Buffers come from the heap zeroed (the heap fills uncleared blocks with
+// junk), and MemberOffsetTable's entries all read as unknown positions.
+TEST_F(OutOfMemory, WorkingBuffersStartZeroedAndTheTableUnknown) {
+    MemoryStream stream(SelfExtracting());
+    ASSERT_EQ(Open(stream, LZH_FILE_TYPE_PLAIN), LZH_OPEN_OK);
+    const FilterContext& c = *context_;
+    for (uint32_t i = 0; i < kInitialTableCapacity; ++i)
+        ASSERT_EQ(c.memberOffsetTable[i], kUnknownPosition) << "entry " << i;
+    for (uint32_t i = 0; i < kIoBufferSize; ++i) ASSERT_EQ(c.ioBufferAllocation[i], 0) << "I/O byte " << i;
+    const DecoderBuffers& d = c.decoderAllocations;
+    const std::pair<const void*, size_t> decoders[] = {
+        {d.window, 65536},      {d.nodeChild, 1768},  {d.nodeParent, 1768}, {d.nodeBlock, 1768}, {d.blockLeader, 1768},
+        {d.blockPool, 1768},    {d.symbolLeaf, 884},  {d.nodeFreq, 1768},   {d.treeLeft, 2038},  {d.treeRight, 2038},
+        {d.codeLengths, 510},   {d.codeTable, 8192},  {d.posLengths, 128},  {d.posTable, 512},
+    };
+    for (size_t b = 0; b < std::size(decoders); ++b) {
+        const auto* bytes = static_cast<const uint8_t*>(decoders[b].first);
+        for (size_t i = 0; i < decoders[b].second; ++i) ASSERT_EQ(bytes[i], 0) << "decoder buffer " << b << " byte " << i;
+    }
+}
+
+TEST_F(OutOfMemory, VwFreeProcLeavesUnclosedBuffersAllocated) {
+    MemoryStream stream(SelfExtracting());
+    ASSERT_EQ(Open(stream, LZH_FILE_TYPE_PLAIN), LZH_OPEN_OK);
+    FilterContext copy;
+    std::memcpy(static_cast<void*>(&copy), context_, sizeof copy);
+    VwFreeProc(context_);
+    EXPECT_EQ(failing_heap::Outstanding(), kBufferCount);
+    ReleaseBuffers(copy);
+    context_ = VwAllocProc();  // for TearDown
+    ASSERT_NE(context_, nullptr);
+}
+
+// The open with allocation n of the 16 failing, for each n.
+class FailingBuffer : public testing::TestWithParam<std::tuple<uint16_t, size_t>> {
+protected:
+    void SetUp() override {
+        failing_heap::Reset();
+        context_ = VwAllocProc();
+        ASSERT_NE(context_, nullptr);
+        context_->listPosition = kUntouched;
+        context_->inputPosition = kUntouched;
+        failing_heap::Reset();
+    }
+    void TearDown() override {
+        failing_heap::FailAllocation(0);
+        VwStreamClose(nullptr, context_);
+        VwFreeProc(context_);
+        EXPECT_EQ(failing_heap::Outstanding(), 0u);
+    }
+    FilterContext* context_ = nullptr;
+};
+
+TEST_P(FailingBuffer, GivesThirteenWithNoBufferHeld) {
+    const auto [fileType, failing] = GetParam();
+    MemoryStream stream(SelfExtracting());
+    OpenInfoRecord info(0x1234, 0xEE);
+    failing_heap::FailAllocation(failing);
+    EXPECT_EQ(VwStreamOpen(stream.stream(), fileType, "a", info.data(), context_), LZH_OPEN_NO_MEMORY);
+    EXPECT_EQ(failing_heap::Outstanding(), 1u) << "only the context is held";
+    const FilterContext& c = *context_;
+    EXPECT_EQ(c.memberOffsetTable, nullptr);
+    EXPECT_EQ(c.ioBufferAllocation, nullptr);
+    const DecoderBuffers none{};
+    EXPECT_EQ(std::memcmp(&c.decoderAllocations, &none, sizeof none), 0) << "every address cleared";
+    EXPECT_EQ(info.bytes(), OpenInfoRecord(0x1234, 0xEE).bytes()) << "the open-info record stays untouched";
+
+    // Buffers 1 and 2 are tried together; the 14 decoder buffers are all
+    // tried even after one failed. Releases: the decoder buffers held, then
+    // the I/O buffer, then MemberOffsetTable.
+    std::vector<size_t> released;
+    if (failing <= 2) {
+        EXPECT_EQ(failing_heap::Attempts(), 2u);
+        if (failing == 1) released = {2};
+        else released = {1};
+    } else {
+        EXPECT_EQ(failing_heap::Attempts(), kBufferCount);
+        for (size_t serial = 3; serial <= kBufferCount; ++serial)
+            if (serial != failing) released.push_back(serial);
+        released.push_back(2);
+        released.push_back(1);
+    }
+    EXPECT_EQ(failing_heap::ReleaseOrder(), released);
+
+    if (fileType == LZH_FILE_TYPE_PLAIN) {
+        EXPECT_EQ(c.listPosition, 0u) << "a plain archive's positions are taken before the buffers";
+        EXPECT_EQ(c.inputPosition, 0u);
+    } else {
+        EXPECT_EQ(c.listPosition, kUntouched);
+        EXPECT_TRUE(stream.calls().empty()) << "nothing is read without buffers";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachAllocation, FailingBuffer,
+                         testing::Combine(testing::Values(uint16_t{LZH_FILE_TYPE_PLAIN},
+                                                          uint16_t{LZH_FILE_TYPE_SELF_EXTRACTING}),
+                                          testing::Range<size_t>(1, kBufferCount + 1)),
+                         [](const testing::TestParamInfo<std::tuple<uint16_t, size_t>>& param) {
+                             return std::string(std::get<0>(param.param) == LZH_FILE_TYPE_PLAIN ? "Plain" : "SelfExtracting") +
+                                    "Buffer" + std::to_string(std::get<1>(param.param));
+                         });
+
+}  // namespace
