@@ -65,6 +65,14 @@ void RatioReporter::Finalize() {
         if (ours.bytesPerSecond > 0 && theirs.bytesPerSecond > 0) {
             std::snprintf(line, sizeof line, "%.2fx", ours.bytesPerSecond / theirs.bytesPerSecond);
             ratio = line;
+        } else if (ours.bytesPerSecond > 0 && (method == "lh2" || method == "lh3")) {
+            // liblhasa reads neither: held against our own -lh1-.
+            double lh1 = figures_["lh1"][kFilterDecoder].bytesPerSecond;
+            if (lh1 > 0) {
+                std::snprintf(line, sizeof line, "%.2fx", ours.bytesPerSecond / lh1);
+                ratio = line;
+                note += std::string(note.empty() ? "" : "; ") + "ratio against our -lh1-";
+            }
         }
         std::snprintf(line, sizeof line, "%-8s %12s %12s %8s  %s\n", ("-" + method + "-").c_str(),
                       MegabytesPerSecond(ours.bytesPerSecond).c_str(),

@@ -8,7 +8,8 @@
 # it must exit 0 and, where it writes, give back every byte). Prints the
 # median wall time of each tool and our speed against the fastest other tool
 # (its median divided by ours: 3.00x means three times as fast), and
-# lzhview's peak resident memory.
+# lzhview's peak resident memory. -lh2- and -lh3-, which none of the others
+# reads, are held against lzhview's own -lh1- time.
 #
 #   scripts/bench-whole-process.sh [-n RUNS] [-m "lh5 lh7"] [-d DATA] [-l LZHVIEW]
 #
@@ -74,6 +75,7 @@ printf 'whole process, median of %d interleaved runs, seconds (input %d bytes pe
 printf '%-7s %9s %9s %9s %9s %12s   %s\n' method lzhview bsdtar 7zz lhasa "lzhview KiB" "lzhview against the fastest other"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+ownLh1=""
 for m in $methods; do
     archive=$data/bench-$m.lzh
     [[ -e $archive ]] || { echo "-$m-: no archive" >&2; continue; }
@@ -108,6 +110,11 @@ for m in $methods; do
     if [[ -n $fastest && -n ${med[lzhview]} && -z $note ]]; then
         ratio=$(printf '%.2fx (against %s)' "$(echo "$fastest / ${med[lzhview]}" | bc -l)" "$fastestTool")
     fi
+    # -lh2- and -lh3-, which no other tool here reads, are held against our own -lh1-.
+    if [[ -z $fastest && -n ${med[lzhview]} && -n $ownLh1 && -z $note && $m == lh[23] ]]; then
+        ratio=$(printf '%.2fx (against our -lh1-)' "$(echo "$ownLh1 / ${med[lzhview]}" | bc -l)")
+    fi
+    [[ $m == lh1 && -z $note ]] && ownLh1=${med[lzhview]}
     [[ -n $note ]] && ratio="- ($note)"
     cell() { [[ -n ${med[$1]} ]] && printf '%.3f' "${med[$1]}" || printf -- '-'; }
     rss="-"
