@@ -1,0 +1,38 @@
+#include "bench/bench_archives.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace lzhbench {
+
+std::string BenchDataDir() {
+    const char* fromEnvironment = std::getenv("LZH_BENCH_DATA");
+    if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
+    return LZH_BENCH_DATA_DIR;
+}
+
+const std::vector<std::string>& BenchMethods() {
+    static const std::vector<std::string> methods = {"lh0", "lh1", "lh2", "lh3", "lh4",
+                                                     "lh5", "lh6", "lh7", "lzs", "lz5"};
+    return methods;
+}
+
+std::optional<BenchArchive> LoadBenchArchive(const std::string& method) {
+    BenchArchive archive{method, BenchDataDir() + "/bench-" + method + ".lzh", {}};
+    std::ifstream in(archive.path, std::ios::binary);
+    if (!in) return std::nullopt;
+    archive.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return archive;
+}
+
+uint64_t ExpectedOutputBytes() {
+    std::ifstream in(BenchDataDir() + "/manifest.txt");
+    const std::string key = "input bytes: ";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key, 0) == 0) return std::strtoull(line.c_str() + key.size(), nullptr, 10);
+    }
+    return 0;
+}
+
+}  // namespace lzhbench

@@ -1,0 +1,107 @@
+// Decoding speed of every method, in memory: the filter through its own
+// boundary (the statically linked entry points, memory streams, VwDoSpecial
+// per member into a discarding stream) and, where liblhasa is present,
+// liblhasa on the same archives in the same process. Reports MB/s of output
+// and, after the runs, the ratio per method.
+//
+// The archives come from bench/make_bench_input.sh (run it first, or build
+// the bench-data target).
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_archives.h"
+#include "bench/filter_decoder.h"
+#include "bench/ratio_reporter.h"
+#include "tests/support/linked_api.h"
+#ifdef LZH_BENCH_HAVE_LHASA
+#include "bench/lhasa_decoder.h"
+#endif
+
+namespace lzhbench {
+namespace {
+
+std::string OutputLabel(uint64_t got, uint64_t expected) {
+    if (expected == 0 || got == expected) return "";
+    return "INCOMPLETE: " + std::to_string(got) + " of " + std::to_string(expected) + " bytes";
+}
+
+void DecodeWithFilter(benchmark::State& state, std::shared_ptr<const BenchArchive> archive, uint64_t expected) {
+    FilterDecoder decoder(lzhtest::LinkedApi(), archive->bytes);
+    if (!decoder.opened()) {
+        state.SkipWithError("VwStreamOpen refused the archive");
+        return;
+    }
+    DecodeOutcome outcome;
+    for (auto _ : state) {
+        outcome = decoder.DecodeAll();
+        benchmark::DoNotOptimize(outcome);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * outcome.outputBytes));
+    state.counters["members"] = decoder.memberCount();
+    state.counters["failed"] = outcome.failedMembers;
+    std::string label = OutputLabel(outcome.outputBytes, expected);
+    if (!decoder.listed()) label = "listing failed" + (label.empty() ? "" : "; " + label);
+    state.SetLabel(label);
+}
+
+#ifdef LZH_BENCH_HAVE_LHASA
+void DecodeWithLiblhasa(benchmark::State& state, std::shared_ptr<const BenchArchive> archive, uint64_t expected) {
+    LhasaOutcome trial = DecodeWithLhasa(archive->bytes);
+    if (trial.outputBytes == 0) {
+        state.SkipWithError(("decodes no byte of -" + archive->method + "-").c_str());
+        return;
+    }
+    LhasaOutcome outcome;
+    for (auto _ : state) {
+        outcome = DecodeWithLhasa(archive->bytes);
+        benchmark::DoNotOptimize(outcome);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * outcome.outputBytes));
+    state.counters["members"] = outcome.members;
+    state.counters["failed"] = outcome.failedMembers;
+    state.SetLabel(OutputLabel(outcome.outputBytes, expected));
+}
+#endif
+
+// Registers the benchmarks for every archive present; returns how many archives.
+int RegisterDecodeBenchmarks() {
+    const uint64_t expected = ExpectedOutputBytes();
+    int found = 0;
+    for (const std::string& method : BenchMethods()) {
+        auto loaded = LoadBenchArchive(method);
+        if (!loaded) continue;
+        ++found;
+        auto archive = std::make_shared<const BenchArchive>(std::move(*loaded));
+        benchmark::RegisterBenchmark(("Decode/" + std::string(kFilterDecoder) + "/" + method).c_str(),
+                                     DecodeWithFilter, archive, expected)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+#ifdef LZH_BENCH_HAVE_LHASA
+        benchmark::RegisterBenchmark(("Decode/" + std::string(kLhasaDecoder) + "/" + method).c_str(),
+                                     DecodeWithLiblhasa, archive, expected)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+#endif
+    }
+    return found;
+}
+
+}  // namespace
+}  // namespace lzhbench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (lzhbench::RegisterDecodeBenchmarks() == 0) {
+        std::fprintf(stderr, "no benchmark archives in %s: run bench/make_bench_input.sh first\n",
+                     lzhbench::BenchDataDir().c_str());
+        return 1;
+    }
+    lzhbench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

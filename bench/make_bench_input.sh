@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Makes the benchmark's input once: a mixed set of about 48 MiB of real files
+# (text, C and C++ source, executables, gzip-compressed files), copied into
+# DATA/input/, and one LZH archive per method that jlha writes, packed with
+# jlha's Java library: DATA/bench-<method>.lzh (e.g. bench-lh5.lzh).
+#
+#   bench/make_bench_input.sh [DATA]      DATA defaults to build/bench-data
+#
+# The files are picked in byte-wise sorted path order, each kind from its own
+# folder until its budget is full, so a machine with the same packages gets
+# the same set. DATA/manifest.txt lists the members with their sizes and the
+# checksum of the whole set. When every archive exists, nothing is done.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+data=${1:-$repo/build/bench-data}
+jar=/usr/share/java/jlha.jar
+methods=(lh0 lh1 lh2 lh3 lh4 lh5 lh6 lh7 lzs lz5)
+
+missing=0
+for m in "${methods[@]}"; do
+    [[ -s $data/bench-$m.lzh ]] || missing=1
+done
+if (( missing == 0 )); then
+    echo "bench input: archives present in $data"
+    exit 0
+fi
+[[ -r $jar ]] || { echo "jlha's library is missing: apt-get install jlha-utils" >&2; exit 1; }
+
+export LC_ALL=C
+readonly kMiB=$((1024 * 1024))
+readonly kMinFile=4096          # smaller files would measure headers, not decoding
+readonly kMaxFile=$((2 * kMiB)) # no single file may dominate its kind
+
+# pick KIND BUDGET_MIB TEST FOLDER FIND-ARGS...: appends KIND/path lines to
+# the list for the files that pass TEST, until BUDGET_MIB is reached.
+pick() {
+    local kind=$1 budget=$(( $2 * kMiB )) test=$3 folder=$4
+    shift 4
+    local total=0 size path
+    while IFS= read -r path; do
+        size=$(stat -c %s "$path")
+        (( size >= kMinFile && size <= kMaxFile )) || continue
+        "$test" "$path" || continue
+        mkdir -p "$input/$kind$(dirname "$path")"
+        cp "$path" "$input/$kind$path"
+        printf '%s\n' "$kind$path" >>"$list"
+        total=$(( total + size ))
+        (( total < budget )) || break
+    done < <(find "$folder" -type f "$@" -print | sort)
+    printf '%-10s %9d bytes\n' "$kind" "$total" >>"$summary"
+}
+
+is_text() { grep -Iq . "$1"; }
+is_elf() { [[ $(head -c 4 "$1" | od -An -c | tr -d ' ') == '177ELF' ]]; }
+is_gzip() { [[ $(head -c 2 "$1" | od -An -tx1 | tr -d ' ') == 1f8b ]]; }
+
+rm -rf "$data/input" "$data"/bench-*.lzh "$data"/*.tmp "$data"/*.bad
+mkdir -p "$data/input"
+input=$data/input
+list=$data/members.txt
+summary=$data/summary.txt
+: >"$list"
+: >"$summary"
+
+pick text       14 is_text /usr/share/doc ! -name '*.gz' ! -name '*.png' ! -name '*.gif' ! -name '*.jpg'
+pick source     14 is_text /usr/include
+pick binary     12 is_elf  /usr/bin
+pick compressed  8 is_gzip /usr/share/doc -name '*.gz'
+
+echo "bench input: packing $(wc -l <"$list") files with jlha (one archive per method)"
+pids=()
+for m in "${methods[@]}"; do
+    ( java -cp "$jar" "$repo/bench/pack_with_jlha.java" "$data/bench-$m.lzh.tmp" "-$m-" "$input" "$list" \
+        && mv "$data/bench-$m.lzh.tmp" "$data/bench-$m.lzh" ) &
+    pids+=($!)
+done
+failed=0
+for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || { echo "jlha could not write -${methods[$i]}-" >&2; failed=1; }
+done
+
+# Every archive must give back the set's bytes: lhasa checks the methods it
+# reads (and each member's CRC), jlha's own reader the others (-lh2-, -lh3-).
+expected=$(cd "$input" && tr '\n' '\0' <"$list" | xargs -0 cat | sha256sum | cut -d' ' -f1)
+for m in "${methods[@]}"; do
+    archive=$data/bench-$m.lzh
+    [[ -e $archive ]] || continue
+    case $m in
+        lh2 | lh3)
+            rm -rf "$data/check" && mkdir -p "$data/check"
+            (cd "$data/check" && jlha xq "$archive" >/dev/null)
+            got=$(cd "$data/check" && tr '\n' '\0' <"$list" | xargs -0 cat | sha256sum | cut -d' ' -f1)
+            rm -rf "$data/check" ;;
+        *) got=$(lhasa -pq "$archive" | sha256sum | cut -d' ' -f1) ;;
+    esac
+    if [[ $got != "$expected" ]]; then
+        echo "bench-$m.lzh does not give back the input" >&2
+        mv "$archive" "$archive.bad"
+        failed=1
+    fi
+done
+
+{
+    echo "members: $(wc -l <"$list")"
+    cat "$summary"
+    echo "input bytes: $(cd "$input" && tr '\n' '\0' <"$list" | xargs -0 cat | wc -c)"
+    echo "input sha256: $expected"
+    for m in "${methods[@]}"; do
+        [[ -e $data/bench-$m.lzh ]] && printf 'bench-%s.lzh %d bytes\n' "$m" "$(stat -c %s "$data/bench-$m.lzh")"
+    done
+} >"$data/manifest.txt"
+cat "$data/manifest.txt"
+exit $failed

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Whole-process speed: for each benchmark archive, RUNS interleaved rounds of
+#   lzhview extract --stdout ARCHIVE >/dev/null
+#   bsdtar -xOf ARCHIVE >/dev/null
+#   7zz t ARCHIVE
+#   lhasa -pq ARCHIVE >/dev/null
+# each tool only where it reads the method (found by a first, untimed run:
+# it must exit 0 and, where it writes, give back every byte). Prints the
+# median wall time of each tool and our speed against the fastest other tool
+# (its median divided by ours: 3.00x means three times as fast), and
+# lzhview's peak resident memory. -lh2- and -lh3-, which none of the others
+# reads, are held against lzhview's own -lh1- time.
+#
+#   scripts/bench-whole-process.sh [-n RUNS] [-m "lh5 lh7"] [-d DATA] [-l LZHVIEW]
+#
+# RUNS defaults to 5, the methods to all ten, DATA to build/bench-data (made by
+# bench/make_bench_input.sh when absent), LZHVIEW to build/bin/lzhview.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+runs=5
+methods="lh0 lh1 lh2 lh3 lh4 lh5 lh6 lh7 lzs lz5"
+data=$repo/build/bench-data
+lzhview=$repo/build/bin/lzhview
+while getopts "n:m:d:l:h" option; do
+    case $option in
+        n) runs=$OPTARG ;;
+        m) methods=$OPTARG ;;
+        d) data=$OPTARG ;;
+        l) lzhview=$OPTARG ;;
+        *) sed -n '2,/^set /p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'; exit 2 ;;
+    esac
+done
+
+"$repo/bench/make_bench_input.sh" "$data" >&2
+expected=$(sed -n 's/^input bytes: //p' "$data/manifest.txt")
+tools=(lzhview bsdtar 7zz lhasa)
+
+# run TOOL ARCHIVE: the tool's command, output to stdout.
+run() {
+    case $1 in
+        lzhview) "$lzhview" extract --stdout "$2" ;;
+        bsdtar) bsdtar -xOf "$2" ;;
+        7zz) 7zz t "$2" >/dev/null ;;
+        lhasa) lhasa -pq "$2" ;;
+    esac
+}
+
+# reads TOOL ARCHIVE: 0 when the tool reads the whole archive (exit 0 and,
+# for the tools that write, exactly the expected number of bytes).
+reads() {
+    local bytes
+    command -v "$1" >/dev/null 2>&1 || [[ $1 == lzhview && -x $lzhview ]] || return 1
+    bytes=$(run "$1" "$2" 2>/dev/null | wc -c) || return 1
+    [[ $1 == 7zz ]] || (( bytes == expected ))
+}
+
+# peak_kib ARCHIVE: lzhview's peak resident memory in KiB over one run.
+peak_kib() {
+    [[ -x /usr/bin/time ]] || { echo "-"; return; }
+    /usr/bin/time -f %M -o "$work/rss" "$lzhview" extract --stdout "$1" >/dev/null 2>&1 || true
+    tail -n 1 "$work/rss"
+}
+
+# seconds TOOL ARCHIVE: wall time of one run, in seconds.
+seconds() {
+    local start=$EPOCHREALTIME
+    run "$1" "$2" >/dev/null 2>&1 || true
+    echo "$EPOCHREALTIME - $start" | bc -l
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) exit; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+printf 'whole process, median of %d interleaved runs, seconds (input %d bytes per archive)\n' "$runs" "$expected"
+printf '%-7s %9s %9s %9s %9s %12s   %s\n' method lzhview bsdtar 7zz lhasa "lzhview KiB" "lzhview against the fastest other"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+ownLh1=""
+for m in $methods; do
+    archive=$data/bench-$m.lzh
+    [[ -e $archive ]] || { echo "-$m-: no archive" >&2; continue; }
+    active=()
+    note=""
+    for tool in "${tools[@]}"; do
+        if reads "$tool" "$archive"; then
+            active+=("$tool")
+        elif [[ $tool == lzhview ]] && [[ -x $lzhview ]]; then
+            active+=("$tool")
+            note="lzhview did not give back the whole input"
+        fi
+        : >"$work/$tool"
+    done
+    for (( round = 0; round < runs; ++round )); do
+        for tool in "${active[@]}"; do
+            seconds "$tool" "$archive" >>"$work/$tool"
+        done
+    done
+    declare -A med=()
+    for tool in "${tools[@]}"; do
+        med[$tool]=$(median <"$work/$tool")
+    done
+    fastest="" fastestTool=""
+    for tool in bsdtar 7zz lhasa; do
+        [[ -n ${med[$tool]} ]] || continue
+        if [[ -z $fastest ]] || (( $(echo "${med[$tool]} < $fastest" | bc -l) )); then
+            fastest=${med[$tool]} fastestTool=$tool
+        fi
+    done
+    ratio="-"
+    if [[ -n $fastest && -n ${med[lzhview]} && -z $note ]]; then
+        ratio=$(printf '%.2fx (against %s)' "$(echo "$fastest / ${med[lzhview]}" | bc -l)" "$fastestTool")
+    fi
+    # -lh2- and -lh3-, which no other tool here reads, are held against our own -lh1-.
+    if [[ -z $fastest && -n ${med[lzhview]} && -n $ownLh1 && -z $note && $m == lh[23] ]]; then
+        ratio=$(printf '%.2fx (against our -lh1-)' "$(echo "$ownLh1 / ${med[lzhview]}" | bc -l)")
+    fi
+    [[ $m == lh1 && -z $note ]] && ownLh1=${med[lzhview]}
+    [[ -n $note ]] && ratio="- ($note)"
+    cell() { [[ -n ${med[$1]} ]] && printf '%.3f' "${med[$1]}" || printf -- '-'; }
+    rss="-"
+    [[ -x $lzhview ]] && rss=$(peak_kib "$archive")
+    printf '%-7s %9s %9s %9s %9s %12s   %s\n' "-$m-" "$(cell lzhview)" "$(cell bsdtar)" "$(cell 7zz)" "$(cell lhasa)" \
+        "$rss" "$ratio"
+    unset med
+done
