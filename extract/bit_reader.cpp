@@ -1,59 +1,75 @@
-// The BitReader: packed data as one bit string, most significant bit of each
-// byte first. lookAhead holds the next 16 bits (the next bit in bit 15),
-// followed by the top pendingBits bits of pendingByte.
-#include "extract/decoder_frame.h"
+#include "extract/bit_reader.h"
+
+#include <algorithm>
+
 #include "filter/host_calls.h"
 
 namespace {
 
-// The next byte of the member's data. Once the data is used up (packedLeft is
-// 0, or the input stream delivered nothing), zero bytes enter instead and are
-// counted, so that a decoder consuming them can be told apart from one that
-// only looks ahead at them.
-uint8_t NextPackedByte(FilterContext& context) {
-    if (context.packedLeft > 0) {
-        uint8_t byte = 0;
-        if (InputRead(context, &byte, 1) == 1) {
-            --context.packedLeft;
-            return byte;
-        }
+// Reads the next block of the member's data into the I/O buffer; false when
+// nothing is left (the data is used up, or the input delivered nothing).
+bool FillReadAhead(FilterContext& context) {
+    if (context.packedLeft == 0) return false;
+    uint32_t count = std::min(context.packedLeft, kIoBufferSize);
+    uint32_t got = InputRead(context, context.ioBuffer, count);
+    if (got == 0) {
         context.packedLeft = 0;
+        return false;
     }
-    ++context.phantomBytes;
-    return 0;
+    context.packedLeft -= got;
+    context.readPos = 0;
+    context.readEnd = got;
+    return true;
+}
+
+uint64_t LoadBigEndian64(const uint8_t* p) {
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value = (value << 8) | p[i];
+    return value;
 }
 
 }  // namespace
 
-void PrimeBits(FilterContext& context) {
-    context.lookAhead = 0;
-    context.pendingByte = 0;
-    context.pendingBits = 0;
-    context.phantomBytes = 0;
+void StartPackedData(uint32_t dataSize, FilterContext& context) {
+    context.packedLeft = dataSize;
+    context.readPos = 0;
+    context.readEnd = 0;
+    context.bitBuffer = 0;
+    context.bitCount = 0;
     context.dataExhausted = 0;
-    ConsumeBits(16, context);
 }
 
-void ConsumeBits(uint8_t n, FilterContext& context) {
-    while (n > context.pendingBits) {
-        n = static_cast<uint8_t>(n - context.pendingBits);
-        context.lookAhead = static_cast<uint16_t>((context.lookAhead << context.pendingBits) +
-                                                  (context.pendingByte >> (8 - context.pendingBits)));
-        context.pendingByte = NextPackedByte(context);
-        context.pendingBits = 8;
+void PrimeBits(FilterContext& context) {
+    context.bitBuffer = 0;
+    context.bitCount = 0;
+    RefillBits(context);
+}
+
+void RefillBits(FilterContext& context) {
+    // Eight bytes at once while the block has them: the bytes that fit whole
+    // are taken; the bits of the next byte that also land in the buffer are
+    // the same bits its own turn puts there.
+    if (context.readEnd - context.readPos >= 8) {
+        uint64_t word = LoadBigEndian64(context.ioBuffer + context.readPos);
+        uint32_t bytes = static_cast<uint32_t>(64 - context.bitCount) / 8;
+        context.bitBuffer |= word >> context.bitCount;
+        context.readPos += bytes;
+        context.bitCount += static_cast<int32_t>(bytes * 8);
+        return;
     }
-    context.pendingBits = static_cast<uint8_t>(context.pendingBits - n);
-    context.lookAhead = static_cast<uint16_t>((context.lookAhead << n) + (context.pendingByte >> (8 - n)));
-    context.pendingByte = static_cast<uint8_t>(context.pendingByte << n);
-    // The bit string now holds 16 + pendingBits bits, the zero bytes fed in
-    // after the data at its end. More of them than that: a bit beyond the
-    // member's data has been consumed.
-    if (context.phantomBytes * 8u > 16u + context.pendingBits) context.dataExhausted = 1;
+    while (context.bitCount <= 56) {
+        if (context.readPos == context.readEnd && !FillReadAhead(context)) return;
+        context.bitBuffer |= static_cast<uint64_t>(context.ioBuffer[context.readPos++]) << (56 - context.bitCount);
+        context.bitCount += 8;
+    }
 }
 
-uint16_t ReadBits(uint8_t n, FilterContext& context) {
-    if (n == 0) return 0;
-    uint16_t value = static_cast<uint16_t>(context.lookAhead >> (16 - n));
-    ConsumeBits(n, context);
-    return value;
+bool NextDataByte(uint8_t& byte, FilterContext& context) {
+    if (context.readPos == context.readEnd && !FillReadAhead(context)) {
+        context.dataExhausted = 1;
+        byte = 0;
+        return false;
+    }
+    byte = context.ioBuffer[context.readPos++];
+    return true;
 }

@@ -115,14 +115,12 @@ Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
 }  // namespace
 
 void DecodeMember(FilterContext& c) {
-    c.packedLeft = MemberDataSize(c.header);
+    StartPackedData(MemberDataSize(c.header), c);
     c.dictBits = kDictionaryBits[c.header.methodId];
     c.windowSize = 1u << c.dictBits;
     std::memset(c.buffers.window, kWindowFill, c.windowSize);
     // Nothing of the previous member carries over; -lz5- does not prime the
     // BitReader, so the frame clears the data flags itself.
-    c.dataExhausted = 0;
-    c.phantomBytes = 0;
     c.tableCorrupt = 0;
     StartMethod(c);
 

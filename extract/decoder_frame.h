@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "extract/bit_reader.h"
 #include "filter/filter_context.h"
 
 // MethodId values, one per method string of the method table.
@@ -43,7 +44,3 @@ void StartMethod(FilterContext& context);
 uint16_t DecodeCode(FilterContext& context);
 uint16_t DecodePosition(FilterContext& context);
 
-// BitReader: lookAhead holds the next 16 bits of packed data, next bit in bit 15.
-void PrimeBits(FilterContext& context);
-void ConsumeBits(uint8_t n, FilterContext& context);
-uint16_t ReadBits(uint8_t n, FilterContext& context);

@@ -25,12 +25,7 @@ constexpr uint32_t kLz5ItemsPerFlagByte = 8;
 // the input does not deliver, reads as 0 and marks the data exhausted.
 uint8_t NextLz5Byte(FilterContext& c) {
     uint8_t byte = 0;
-    if (c.packedLeft == 0 || InputRead(c, &byte, 1) != 1) {
-        c.packedLeft = 0;
-        c.dataExhausted = 1;
-        return 0;
-    }
-    --c.packedLeft;
+    NextDataByte(byte, c);
     return byte;
 }
 
@@ -43,7 +38,7 @@ uint8_t NextLz5Byte(FilterContext& c) {
 void StartLzs(FilterContext& c) { PrimeBits(c); }
 
 uint16_t DecodeCodeLzs(FilterContext& c) {
-    bool literal = (c.lookAhead & 0x8000u) != 0;
+    bool literal = (LookAhead(c) & 0x8000u) != 0;
     ConsumeBits(1, c);
     if (literal) return ReadBits(8, c);
     c.matchPos = ReadBits(11, c);

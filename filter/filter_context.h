@@ -81,12 +81,12 @@ struct FilterContext {
     uint32_t windowSize;
     uint32_t windowPos;
     uint32_t decodedCount;
-    // decoder state: BitReader
-    uint16_t lookAhead;
-    uint8_t pendingByte;
-    uint8_t pendingBits;
-    uint32_t packedLeft;     // bytes of the member's data not yet read
-    uint32_t phantomBytes;   // zero bytes fed in after the member's data ended
+    // decoder state: BitReader (see extract/bit_reader.h)
+    uint64_t bitBuffer;      // the next bits of packed data, the next one in bit 63
+    int32_t bitCount;        // bits of bitBuffer that are the member's data; zeros follow
+    uint32_t packedLeft;     // bytes of the member's data not yet read from the input
+    uint32_t readPos;        // the data read ahead: I/O buffer bytes readPos .. readEnd - 1
+    uint32_t readEnd;
     uint16_t dataExhausted;  // set when a decoder consumed bits or bytes beyond the member's data
     uint16_t tableCorrupt;   // set when a Huffman table or tree walk proved corrupt
     // decoder state: LArc

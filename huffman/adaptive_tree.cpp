@@ -84,7 +84,7 @@ void ReturnBlockNumber(uint16_t number, FilterContext& context) {
 // 16 at a time as it goes.
 int32_t WalkToLeaf(int32_t node, FilterContext& context) {
     const int16_t* nodeChild = context.buffers.nodeChild;
-    uint16_t copy = context.lookAhead;
+    uint16_t copy = LookAhead(context);
     uint8_t used = 0;
     while (node > 0) {
         const int32_t bit = copy >> 15;
@@ -93,7 +93,7 @@ int32_t WalkToLeaf(int32_t node, FilterContext& context) {
         ++used;
         if (used == kBitsPerRefill) {
             ConsumeBits(kBitsPerRefill, context);
-            copy = context.lookAhead;
+            copy = LookAhead(context);
             used = 0;
         }
     }

@@ -121,7 +121,7 @@ uint16_t DecodeCodeLh3(FilterContext& context) {
     }
     --context.lh3CodesLeftInBlock;
 
-    uint16_t sym = context.buffers.codeTable[context.lookAhead >> (16 - kCodeTableBits)];
+    uint16_t sym = context.buffers.codeTable[LookAhead(context) >> (16 - kCodeTableBits)];
     if (sym < kLh3CodeSymbolCount) {
         ConsumeBits(context.buffers.codeLengths[sym], context);
     } else {
@@ -139,7 +139,7 @@ uint16_t DecodeCodeLh3(FilterContext& context) {
 uint16_t DecodePosSixBit(FilterContext& context) {
     if (context.tableCorrupt != 0) return 0;
     const uint16_t symbols = static_cast<uint16_t>(context.posCodeCount);
-    uint16_t sym = context.buffers.posTable[context.lookAhead >> (16 - kPosTableBits)];
+    uint16_t sym = context.buffers.posTable[LookAhead(context) >> (16 - kPosTableBits)];
     if (sym < symbols) {
         ConsumeBits(context.buffers.posLengths[sym], context);
     } else {

@@ -77,9 +77,9 @@ void ReadPosLengths(uint16_t count, uint8_t countBits, int16_t skipIndex, Filter
     }
     uint32_t i = 0;
     while (i < sent) {
-        uint16_t length = static_cast<uint16_t>(context.lookAhead >> 13);
+        uint16_t length = static_cast<uint16_t>(LookAhead(context) >> 13);
         if (length == kLengthFieldEscape) {
-            for (uint16_t mask = kFirstExtensionBit; mask != 0 && (context.lookAhead & mask) != 0; mask >>= 1) ++length;
+            for (uint16_t mask = kFirstExtensionBit; mask != 0 && (LookAhead(context) & mask) != 0; mask >>= 1) ++length;
         }
         ConsumeBits(static_cast<uint8_t>(length < kLengthFieldEscape ? 3 : length - 3), context);
         if (i < kPosLengthCount) posLengths[i] = static_cast<uint8_t>(length);
@@ -113,7 +113,7 @@ void ReadCodeLengths(FilterContext& context) {
     }
     uint32_t i = 0;
     while (i < sent && i < static_cast<uint32_t>(kCodeSymbolCount)) {
-        uint16_t sym = context.buffers.posTable[context.lookAhead >> (16 - kPosTableBits)];
+        uint16_t sym = context.buffers.posTable[LookAhead(context) >> (16 - kPosTableBits)];
         if (sym >= kLengthSymbolCount && !WalkTree(sym, kLengthSymbolCount, 0x80, context)) {
             ReportCorruptTable(context);
             return;
@@ -148,7 +148,7 @@ uint16_t DecodeCodeStatic(FilterContext& context) {
     }
     --context.codesLeftInBlock;
 
-    uint16_t sym = context.buffers.codeTable[context.lookAhead >> (16 - kCodeTableBits)];
+    uint16_t sym = context.buffers.codeTable[LookAhead(context) >> (16 - kCodeTableBits)];
     if (sym < kCodeSymbolCount) {
         ConsumeBits(context.buffers.codeLengths[sym], context);
         return sym;
@@ -165,7 +165,7 @@ uint16_t DecodeCodeStatic(FilterContext& context) {
 uint16_t DecodePosStatic(FilterContext& context) {
     if (context.tableCorrupt != 0) return 0;
     const uint16_t symbols = static_cast<uint16_t>(context.blockPosCodeCount);
-    uint16_t sym = context.buffers.posTable[context.lookAhead >> (16 - kPosTableBits)];
+    uint16_t sym = context.buffers.posTable[LookAhead(context) >> (16 - kPosTableBits)];
     if (sym < symbols) {
         ConsumeBits(context.buffers.posLengths[sym], context);
     } else {

@@ -16,7 +16,7 @@
 inline bool WalkTree(uint16_t& entry, uint16_t symbolCount, uint16_t mask, const FilterContext& context) {
     for (; mask != 0; mask = static_cast<uint16_t>(mask >> 1)) {
         if (entry >= kTreeNodeCount) return false;
-        entry = (context.lookAhead & mask) != 0 ? context.buffers.treeRight[entry] : context.buffers.treeLeft[entry];
+        entry = (LookAhead(context) & mask) != 0 ? context.buffers.treeRight[entry] : context.buffers.treeLeft[entry];
         if (entry < symbolCount) return true;
     }
     return false;

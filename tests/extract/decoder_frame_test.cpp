@@ -82,7 +82,7 @@ TEST_P(FrameTest, OriginalSizeZeroWritesNothingAndReportsOnlyHundred) {
     EXPECT_TRUE(Output(open).empty());
     EXPECT_EQ(open.output().countOf(StreamCall::kWrite), 0u);
     EXPECT_EQ(progress.reports, std::vector<uint32_t>{100});
-    EXPECT_LE(open.input().position(), 2u) << "at most the BitReader's priming";
+    EXPECT_LE(open.input().position(), open.ctx().header.packedSize) << "never beyond the member's data";
 }
 
 TEST_P(FrameTest, ExactMultipleOfTheWindowFlushesWholeWindowsOnly) {

@@ -41,7 +41,7 @@ inline void PrepareMember(OpenContext& open, uint16_t method, const std::vector<
     c.header.methodId = method;
     c.header.packedSize = static_cast<uint32_t>(data.size());
     c.header.originalSize = originalSize;
-    c.packedLeft = c.header.packedSize;  // as DecodeMember sets it, for tests that call a method directly
+    StartPackedData(c.header.packedSize, c);  // as DecodeMember sets it, for tests that call a method directly
     c.errorFlag = 0;
     c.endOfInput = 0;
     c.chunkSize = 8192;

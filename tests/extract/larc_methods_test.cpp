@@ -101,14 +101,14 @@ TEST(Lz5, LastGroupOfFewerItemsEndsWithoutReadingFurther) {
     std::vector<uint8_t> data = {0x03, 'h', 'i'};
     EXPECT_EQ(DecodeWhole(open, kMethodLz5, data, 2, {0x99, 0x98}), Bytes("hi"));
     EXPECT_EQ(open.input().position(), 3u);
-    EXPECT_EQ(open.input().countOf(StreamCall::kRead), 3u) << "one Read per byte";
+    EXPECT_EQ(open.input().countOf(StreamCall::kRead), 1u) << "the member's data in one block";
 }
 
 TEST(Lz5, ReadingPastTheMembersDataMarksItExhausted) {
     OpenContext open;
     PrepareMember(open, kMethodLz5, {0x01}, 1, {'x'});
     FilterContext& c = open.ctx();
-    c.packedLeft = 1;
+    StartPackedData(1, c);
     c.dataExhausted = 0;
     StartLz5(c);
     EXPECT_EQ(DecodeCodeLz5(c), 0);

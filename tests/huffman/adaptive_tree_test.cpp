@@ -29,7 +29,7 @@ void StartMember(OpenContext& open, uint16_t method, const BitString& bits) {
     c.decodedCount = 0;
     std::vector<uint8_t> bytes = bits.Bytes();
     open.SetInput(bytes);
-    c.packedLeft = static_cast<uint32_t>(bytes.size());
+    StartPackedData(static_cast<uint32_t>(bytes.size()), c);
     if (method == kMethodLh1) {
         StartLh1(c);
     } else {
@@ -152,7 +152,7 @@ TEST(AdaptiveCode, Lh1HasNoEscape) {
     FilterContext& c = open.ctx();
     EXPECT_EQ(c.escapeSymbol, kNoEscapeSymbol);
     EXPECT_EQ(DecodeCodeAdaptive(c), 313) << "a match of 60 bytes";
-    EXPECT_EQ(c.lookAhead >> 8, 0xFF) << "no extra bits were read";
+    EXPECT_EQ(LookAhead(c) >> 8, 0xFF) << "no extra bits were read";
 }
 
 TEST(AdaptiveCode, Lh2EscapeIsCountedAsSymbol285ThenTakesEightBits) {
@@ -208,7 +208,7 @@ TEST(AdaptiveCode, WalksCodesLongerThanSixteenBits) {
     const uint16_t symbol = static_cast<uint16_t>(~c.buffers.nodeChild[deepest]);
     std::vector<uint8_t> data = BitString().Put(code).Put("110").Put(0, 16).Bytes();
     open.SetInput(data);
-    c.packedLeft = static_cast<uint32_t>(data.size());
+    StartPackedData(static_cast<uint32_t>(data.size()), c);
     PrimeBits(c);
     EXPECT_EQ(DecodeCodeAdaptive(c), symbol);
     EXPECT_EQ(ReadBits(3, c), 0b110);

@@ -14,7 +14,7 @@ namespace lzhtest {
 inline void StartReading(OpenContext& open, const BitString& bits) {
     std::vector<uint8_t> bytes = bits.Bytes();
     open.SetInput(bytes);
-    open.ctx().packedLeft = static_cast<uint32_t>(bytes.size());
+    StartPackedData(static_cast<uint32_t>(bytes.size()), open.ctx());
     PrimeBits(open.ctx());
 }
 
@@ -44,7 +44,7 @@ inline std::vector<uint8_t> DecodeLikeTheFrame(OpenContext& open, uint16_t metho
                                                uint32_t originalSize) {
     FilterContext& c = open.ctx();
     open.SetInput(packed);
-    c.packedLeft = static_cast<uint32_t>(packed.size());
+    StartPackedData(static_cast<uint32_t>(packed.size()), c);
     c.dictBits = kDictionaryBits[methodId];
     c.windowSize = 1u << c.dictBits;
     std::vector<uint8_t> window(c.windowSize, 0x20);

@@ -17,7 +17,7 @@ void StartLh3Member(OpenContext& open, const BitString& bits) {
     c.dictBits = kDictionaryBits[kMethodLh3];
     std::vector<uint8_t> bytes = bits.Bytes();
     open.SetInput(bytes);
-    c.packedLeft = static_cast<uint32_t>(bytes.size());
+    StartPackedData(static_cast<uint32_t>(bytes.size()), c);
     StartLh3(c);
 }
 

@@ -53,7 +53,7 @@ void StartMethod(OpenContext& open, uint16_t methodId, const BitString& bits) {
     c.dictBits = kDictionaryBits[methodId];
     std::vector<uint8_t> bytes = bits.Bytes();
     open.SetInput(bytes);
-    c.packedLeft = static_cast<uint32_t>(bytes.size());
+    StartPackedData(static_cast<uint32_t>(bytes.size()), c);
     StartStatic(c);
 }
 

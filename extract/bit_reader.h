@@ -1,0 +1,70 @@
+// The BitReader: a member's packed data as one bit string, most significant
+// bit of each byte first.
+//
+// The data is read from the input stream in blocks of up to 8,192 bytes into
+// the I/O buffer, never beyond the member's data (packedLeft counts what is
+// still unread). bitBuffer holds the next bits, the next one in bit 63;
+// bitCount of them are the member's data and zeros follow them. Outside a
+// call the buffer holds at least 32 bits of data, or all that is left.
+//
+// Consuming a bit beyond the member's data marks the data exhausted; looking
+// ahead at the zeros behind it does not.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/filter_context.h"
+
+inline constexpr int32_t kBitsKeptAhead = 32;
+
+// Starts the member's packed data: packedLeft bytes from the input's
+// current position, nothing read ahead yet.
+void StartPackedData(uint32_t dataSize, FilterContext& context);
+
+// Fills bitBuffer with the first bits of the data.
+void PrimeBits(FilterContext& context);
+
+// Tops bitBuffer up to more than 56 bits of data, as far as the data goes.
+void RefillBits(FilterContext& context);
+
+// The next byte of the data for the byte-aligned methods; false (and the
+// data exhausted) when the member's data or the input has ended.
+bool NextDataByte(uint8_t& byte, FilterContext& context);
+
+// The next 16 bits, the next bit in bit 15.
+inline uint16_t LookAhead(const FilterContext& context) { return static_cast<uint16_t>(context.bitBuffer >> 48); }
+
+namespace bit_reader_detail {
+
+inline void ConsumeAtMost32(uint32_t n, FilterContext& context) {
+    if (static_cast<int32_t>(n) > context.bitCount) {
+        // Only once the data has ended can fewer bits than are kept ahead remain.
+        context.dataExhausted = 1;
+        context.bitBuffer = 0;
+        context.bitCount = 0;
+        return;
+    }
+    context.bitBuffer <<= n;
+    context.bitCount -= static_cast<int32_t>(n);
+    if (context.bitCount < kBitsKeptAhead) RefillBits(context);
+}
+
+}  // namespace bit_reader_detail
+
+// Drops n bits from the front of the bit string; any n, 0 included.
+inline void ConsumeBits(uint8_t n, FilterContext& context) {
+    uint32_t left = n;
+    while (left > 32) {
+        bit_reader_detail::ConsumeAtMost32(32, context);
+        left -= 32;
+    }
+    bit_reader_detail::ConsumeAtMost32(left, context);
+}
+
+// The next n bits (0..16) as a number, first bit most significant, consumed.
+inline uint16_t ReadBits(uint8_t n, FilterContext& context) {
+    if (n == 0) return 0;
+    uint16_t value = static_cast<uint16_t>(context.bitBuffer >> (64 - n));
+    bit_reader_detail::ConsumeAtMost32(n, context);
+    return value;
+}
