@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/crc16.h"
+#include "host/crc16.h"
 
 namespace lzhview {
 
@@ -36,7 +36,7 @@ int32_t MemberSink::Write(HostStream* s, const void* buffer, uint32_t count, uin
         if (forwarded != room) sink.forwardFailed_ = true;
         taken = std::min(forwarded, room);
     }
-    sink.crc_ = UpdateCrc16(sink.crc_, buffer, taken);
+    sink.crc_ = lzhhost::UpdateCrc16(sink.crc_, buffer, taken);
     sink.count_ += taken;
     *written = taken;
     return taken == count ? kStreamOk : kStreamFailed;

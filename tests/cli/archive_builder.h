@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/crc16.h"
+#include "host/crc16.h"
 
 namespace lzhtest {
 
@@ -56,7 +56,7 @@ inline std::vector<uint8_t> MemberBytes(const TestMember& m) {
     header.push_back(0);
     header.push_back(static_cast<uint8_t>(n));
     header.insert(header.end(), m.name.begin(), m.name.end());
-    if (m.withCrc) PutLittle(header, m.crc ? *m.crc : lzhview::UpdateCrc16(0, m.data.data(), m.data.size()), 2);
+    if (m.withCrc) PutLittle(header, m.crc ? *m.crc : lzhhost::UpdateCrc16(0, m.data.data(), m.data.size()), 2);
     uint8_t sum = 0;
     for (size_t i = 2; i < header.size(); ++i) sum = static_cast<uint8_t>(sum + header[i]);
     header[1] = sum;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "cli/crc16.h"
+#include "host/crc16.h"
 #include "cli/dos_date_time.h"
 #include "cli/file_type.h"
 #include "cli/json_text.h"
@@ -12,10 +12,25 @@
 
 namespace lzhview {
 namespace {
+using lzhhost::UpdateCrc16;
 
 TEST(Crc16, MatchesTheLzhCheckValue) {
     EXPECT_EQ(UpdateCrc16(0, "123456789", 9), 0xBB3D);  // CRC-16/ARC check value
     EXPECT_EQ(UpdateCrc16(0, "", 0), 0);
+}
+
+TEST(Crc16, EightBytesAtOnceAgreeWithByteByByte) {
+    std::vector<uint8_t> data(1000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 131 + 7);
+    uint16_t byteByByte = 0;
+    for (uint8_t b : data) byteByByte = UpdateCrc16(byteByByte, &b, 1);
+    for (size_t length : {0u, 7u, 8u, 9u, 63u, 1000u})
+        EXPECT_EQ(UpdateCrc16(0, data.data(), length), [&] {
+            uint16_t crc = 0;
+            for (size_t i = 0; i < length; ++i) crc = UpdateCrc16(crc, &data[i], 1);
+            return crc;
+        }()) << length;
+    EXPECT_EQ(UpdateCrc16(0, data.data(), data.size()), byteByByte);
 }
 
 TEST(Crc16, CanBeContinuedPieceByPiece) {

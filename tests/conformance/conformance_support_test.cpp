@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/conformance_crc16.h"
+#include "host/crc16.h"
 #include "tests/support/conformance_manifest.h"
 #include "tests/support/conformance_sha256.h"
 
@@ -36,9 +36,9 @@ TEST(ConformanceSha256, MatchesKnownDigests) {
 }
 
 TEST(ConformanceCrc16, MatchesTheCheckValueOfTheLzhCrc) {
-    EXPECT_EQ(Crc16(Bytes("123456789")), 0xBB3D);
-    EXPECT_EQ(Crc16({}), 0);
-    EXPECT_EQ(Crc16({0x01}), 0xC0C1);
+    EXPECT_EQ(lzhhost::Crc16(Bytes("123456789")), 0xBB3D);
+    EXPECT_EQ(lzhhost::Crc16({}), 0);
+    EXPECT_EQ(lzhhost::Crc16({0x01}), 0xC0C1);
 }
 
 TEST(ConformanceManifest, ReadsTheFixtureManifestByColumn) {
@@ -67,7 +67,7 @@ TEST(ConformanceManifest, ReadsTheFixtureManifestByColumn) {
             if (!std::equal(name.begin(), name.end(), archive.begin() + static_cast<long>(at))) continue;
             auto data = archive.begin() + static_cast<long>(at + name.size() + 2);
             std::vector<uint8_t> contents(data, data + static_cast<long>(size));
-            found = Sha256Hex(contents) == row["sha256"] && Crc16(contents) == std::stoul(row["crc"], nullptr, 16);
+            found = Sha256Hex(contents) == row["sha256"] && lzhhost::Crc16(contents) == std::stoul(row["crc"], nullptr, 16);
         }
         EXPECT_TRUE(found) << row["name"];
         ++checked;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/conformance_crc16.h"
+#include "host/crc16.h"
 #include "tests/support/conformance_host.h"
 #include "tests/support/conformance_manifest.h"
 #include "tests/support/conformance_sha256.h"
@@ -157,7 +157,7 @@ TEST_P(CorpusArchive, ExtractsEveryListedMemberOfAKnownMethod) {
         if (row["sha256"] != "-") {
             EXPECT_EQ(Sha256Hex(extraction.output), row["sha256"]);
         }
-        EXPECT_EQ(Crc16(extraction.output), std::stoul(row["crc"], nullptr, 16));
+        EXPECT_EQ(lzhhost::Crc16(extraction.output), std::stoul(row["crc"], nullptr, 16));
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/conformance_crc16.h"
+#include "host/crc16.h"
 #include "tests/support/conformance_host.h"
 #include "tests/support/conformance_manifest.h"
 #include "tests/support/conformance_sha256.h"
@@ -105,7 +105,7 @@ TEST_P(FixtureArchive, ExtractsEveryMemberToItsContents) {
         EXPECT_EQ(extraction.status, 0);
         EXPECT_EQ(extraction.output.size(), std::stoul(row["size"]));
         EXPECT_EQ(Sha256Hex(extraction.output), row["sha256"]);
-        EXPECT_EQ(Crc16(extraction.output), std::stoul(row["crc"], nullptr, 16));
+        EXPECT_EQ(lzhhost::Crc16(extraction.output), std::stoul(row["crc"], nullptr, 16));
         ASSERT_FALSE(extraction.progress.empty());
         EXPECT_EQ(extraction.progress.back(), 100u);
     }

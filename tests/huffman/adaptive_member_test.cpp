@@ -4,6 +4,8 @@
 // takes them and through the frame itself; and the -lh1- archives of the corpus.
 #include <gtest/gtest.h>
 
+#include "host/crc16.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,14 +29,6 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
 }
 
 // CRC-16 of LZH headers: polynomial 0xA001 reflected, initial value 0.
-uint16_t Crc16(const std::vector<uint8_t>& bytes) {
-    uint16_t crc = 0;
-    for (uint8_t b : bytes) {
-        crc ^= b;
-        for (int i = 0; i < 8; ++i) crc = static_cast<uint16_t>((crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1);
-    }
-    return crc;
-}
 
 struct Counts {
     uint32_t codes = 0;
@@ -152,7 +146,7 @@ TEST(CorpusLh1, FirstMembersExtractToTheirCrc) {
         EXPECT_EQ(ExtractMember(c), 0);
         const std::vector<uint8_t> out = lzhtest::Output(open);
         EXPECT_EQ(out.size(), std::stoul(f[6]));
-        EXPECT_EQ(Crc16(out), std::stoul(f[7], nullptr, 16));
+        EXPECT_EQ(lzhhost::Crc16(out), std::stoul(f[7], nullptr, 16));
         ++extracted;
     }
     EXPECT_GE(extracted, 10);

@@ -2,6 +2,8 @@
 // member extracts to the CRC-16 that the manifest records.
 #include <gtest/gtest.h>
 
+#include "host/crc16.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,14 +16,6 @@ using namespace lzhtest;
 namespace {
 
 // CRC-16 of LZH archives: polynomial 0xA001, reflected, initial value 0.
-uint16_t Crc16(const std::vector<uint8_t>& bytes) {
-    uint16_t crc = 0;
-    for (uint8_t b : bytes) {
-        crc ^= b;
-        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
-    }
-    return crc;
-}
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -87,7 +81,7 @@ TEST(CorpusStatic, MembersExtractToTheirManifestCrc) {
         ASSERT_EQ(VwDoSpecial(open.input().stream(), request.bytes, nullptr, nullptr, &status, nullptr, &open.ctx()), 0);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(output.data().size(), row.size);
-        EXPECT_EQ(Crc16(output.data()), row.crc);
+        EXPECT_EQ(lzhhost::Crc16(output.data()), row.crc);
         ++checked;
     }
     EXPECT_GT(checked, 0u);
