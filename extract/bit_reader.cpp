@@ -22,12 +22,6 @@ bool FillReadAhead(FilterContext& context) {
     return true;
 }
 
-uint64_t LoadBigEndian64(const uint8_t* p) {
-    uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value = (value << 8) | p[i];
-    return value;
-}
-
 }  // namespace
 
 void StartPackedData(uint32_t dataSize, FilterContext& context) {
@@ -46,22 +40,18 @@ void PrimeBits(FilterContext& context) {
 }
 
 void RefillBits(FilterContext& context) {
-    // Eight bytes at once while the block has them: the bytes that fit whole
-    // are taken; the bits of the next byte that also land in the buffer are
-    // the same bits its own turn puts there.
-    if (context.readEnd - context.readPos >= 8) {
-        uint64_t word = LoadBigEndian64(context.ioBuffer + context.readPos);
-        uint32_t bytes = static_cast<uint32_t>(64 - context.bitCount) / 8;
-        context.bitBuffer |= word >> context.bitCount;
-        context.readPos += bytes;
-        context.bitCount += static_cast<int32_t>(bytes * 8);
-        return;
-    }
+    if (bit_reader_detail::RefillEightBytes(context)) return;
     while (context.bitCount <= 56) {
         if (context.readPos == context.readEnd && !FillReadAhead(context)) return;
         context.bitBuffer |= static_cast<uint64_t>(context.ioBuffer[context.readPos++]) << (56 - context.bitCount);
         context.bitCount += 8;
     }
+}
+
+void ConsumeManyBits(uint8_t n, FilterContext& context) {
+    uint32_t left = n;
+    for (; left > 32; left -= 32) bit_reader_detail::ConsumeAtMost32(32, context);
+    bit_reader_detail::ConsumeAtMost32(left, context);
 }
 
 bool NextDataByte(uint8_t& byte, FilterContext& context) {

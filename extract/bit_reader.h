@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "filter/filter_context.h"
 
@@ -36,7 +37,22 @@ inline uint16_t LookAhead(const FilterContext& context) { return static_cast<uin
 
 namespace bit_reader_detail {
 
-inline void ConsumeAtMost32(uint32_t n, FilterContext& context) {
+// Eight bytes at once while the block read ahead has them: the bytes that fit
+// whole are taken; the bits of the next byte that also land in the buffer are
+// the same bits its own turn puts there.
+__attribute__((always_inline)) inline bool RefillEightBytes(FilterContext& context) {
+    if (context.readEnd - context.readPos < 8) return false;
+    uint64_t word;
+    std::memcpy(&word, context.ioBuffer + context.readPos, 8);
+    word = __builtin_bswap64(word);
+    uint32_t bytes = static_cast<uint32_t>(64 - context.bitCount) / 8;
+    context.bitBuffer |= word >> context.bitCount;
+    context.readPos += bytes;
+    context.bitCount += static_cast<int32_t>(bytes * 8);
+    return true;
+}
+
+__attribute__((always_inline)) inline void ConsumeAtMost32(uint32_t n, FilterContext& context) {
     if (static_cast<int32_t>(n) > context.bitCount) {
         // Only once the data has ended can fewer bits than are kept ahead remain.
         context.dataExhausted = 1;
@@ -46,23 +62,25 @@ inline void ConsumeAtMost32(uint32_t n, FilterContext& context) {
     }
     context.bitBuffer <<= n;
     context.bitCount -= static_cast<int32_t>(n);
-    if (context.bitCount < kBitsKeptAhead) RefillBits(context);
+    if (context.bitCount < kBitsKeptAhead && !RefillEightBytes(context)) RefillBits(context);
 }
 
 }  // namespace bit_reader_detail
 
+// More than 32 bits at once, which only a corrupt table asks for.
+void ConsumeManyBits(uint8_t n, FilterContext& context);
+
 // Drops n bits from the front of the bit string; any n, 0 included.
-inline void ConsumeBits(uint8_t n, FilterContext& context) {
-    uint32_t left = n;
-    while (left > 32) {
-        bit_reader_detail::ConsumeAtMost32(32, context);
-        left -= 32;
+__attribute__((always_inline)) inline void ConsumeBits(uint8_t n, FilterContext& context) {
+    if (n <= 32) [[likely]] {
+        bit_reader_detail::ConsumeAtMost32(n, context);
+        return;
     }
-    bit_reader_detail::ConsumeAtMost32(left, context);
+    ConsumeManyBits(n, context);
 }
 
 // The next n bits (0..16) as a number, first bit most significant, consumed.
-inline uint16_t ReadBits(uint8_t n, FilterContext& context) {
+__attribute__((always_inline)) inline uint16_t ReadBits(uint8_t n, FilterContext& context) {
     if (n == 0) return 0;
     uint16_t value = static_cast<uint16_t>(context.bitBuffer >> (64 - n));
     bit_reader_detail::ConsumeAtMost32(n, context);

@@ -85,31 +85,74 @@ Flow CopyMatch(FilterContext& c, uint32_t source, uint32_t length, uint32_t& flu
     return Flow::kGoOn;
 }
 
+// A match that neither wraps around the window nor reaches its end, copied
+// eight bytes at a time where that gives the bytes of a byte-by-byte copy:
+// the source lies ahead of the destination, or at least eight bytes behind it.
+inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t source, uint32_t length) {
+    uint8_t* to = window + destination;
+    const uint8_t* from = window + source;
+    uint32_t i = 0;
+    if (source > destination || destination - source >= 8) {
+        for (; i + 8 <= length; i += 8) {
+            uint64_t chunk;
+            std::memcpy(&chunk, from + i, 8);
+            std::memcpy(to + i, &chunk, 8);
+        }
+    }
+    for (; i < length; ++i) to[i] = from[i];
+}
+
 // Decodes codes until the original size is reached, the data stops (ran out
-// or a table proved corrupt), or a flush stops.
+// or a table proved corrupt), or a flush stops. The method's decoders are
+// bound in at compile time: a code costs no call through a pointer.
+template <uint16_t (*DecodeCodeOf)(FilterContext&), uint16_t (*DecodePositionOf)(FilterContext&),
+          uint16_t kMatchLengthBase>
 Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
     const uint32_t originalSize = c.header.originalSize;
-    const uint16_t lengthBase = c.header.methodId == kMethodLzs ? kLengthBaseLzs : kLengthBase;
-    const uint32_t mask = c.windowSize - 1;
+    const uint32_t windowSize = c.windowSize;
+    const uint32_t mask = windowSize - 1;
+    uint8_t* const window = c.buffers.window;
     while (c.decodedCount < originalSize) {
-        uint16_t code = DecodeCode(c);
+        uint16_t code = DecodeCodeOf(c);
         if (DataStopped(c)) return Flow::kGoOn;
         if (code <= 0xFF) {
-            c.buffers.window[c.windowPos++] = static_cast<uint8_t>(code);
+            window[c.windowPos++] = static_cast<uint8_t>(code);
             ++c.decodedCount;
-            if (c.windowPos == c.windowSize && FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
+            if (c.windowPos == windowSize && FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
             continue;
         }
-        uint32_t length = static_cast<uint32_t>(code - lengthBase);
-        uint16_t position = DecodePosition(c);
+        uint32_t length = static_cast<uint32_t>(code - kMatchLengthBase);
+        uint16_t position = DecodePositionOf(c);
         if (DataStopped(c)) return Flow::kGoOn;
         uint32_t source = (c.windowPos - position - 1u) & mask;
         // A final match never carries the output past the original size.
         length = std::min(length, originalSize - c.decodedCount);
         c.decodedCount += length;
-        if (CopyMatch(c, source, length, flushed) == Flow::kStop) return Flow::kStop;
+        if (c.windowPos + length < windowSize && source + length <= windowSize) {
+            CopyShortMatch(window, c.windowPos, source, length);
+            c.windowPos += length;
+        } else if (CopyMatch(c, source, length, flushed) == Flow::kStop) {
+            return Flow::kStop;
+        }
     }
     return Flow::kGoOn;
+}
+
+// The dispatch by MethodId, once per member, to the loop bound to the
+// method's code and position decoders.
+Flow DecodeWithMethod(FilterContext& c, uint32_t& flushed) {
+    switch (c.header.methodId) {
+        case kMethodLh1: return DecodeCodes<DecodeCodeAdaptive, DecodePosSixBit, kLengthBase>(c, flushed);
+        case kMethodLh2: return DecodeCodes<DecodeCodeAdaptive, DecodePosAdaptive, kLengthBase>(c, flushed);
+        case kMethodLh3: return DecodeCodes<DecodeCodeLh3, DecodePosSixBit, kLengthBase>(c, flushed);
+        case kMethodLh4:
+        case kMethodLh5:
+        case kMethodLh6:
+        case kMethodLh7: return DecodeCodes<DecodeCodeStatic, DecodePosStatic, kLengthBase>(c, flushed);
+        case kMethodLzs: return DecodeCodes<DecodeCodeLzs, DecodePosLzs, kLengthBaseLzs>(c, flushed);
+        case kMethodLz5: return DecodeCodes<DecodeCodeLz5, DecodePosLz5, kLengthBase>(c, flushed);
+        default: return Flow::kGoOn;
+    }
 }
 
 }  // namespace
@@ -127,7 +170,7 @@ void DecodeMember(FilterContext& c) {
     c.decodedCount = 0;
     c.windowPos = 0;
     uint32_t flushed = 0;  // bytes written in full windows
-    if (DecodeCodes(c, flushed) == Flow::kStop) return;
+    if (DecodeWithMethod(c, flushed) == Flow::kStop) return;
 
     // What was decoded is written, also when the data stopped short.
     if (c.windowPos > 0 && !WriteWindow(c, c.windowPos)) return;
@@ -147,35 +190,5 @@ void StartMethod(FilterContext& c) {
         case kMethodLzs: StartLzs(c); break;
         case kMethodLz5: StartLz5(c); break;
         default: break;
-    }
-}
-
-uint16_t DecodeCode(FilterContext& c) {
-    switch (c.header.methodId) {
-        case kMethodLh1:
-        case kMethodLh2: return DecodeCodeAdaptive(c);
-        case kMethodLh3: return DecodeCodeLh3(c);
-        case kMethodLh4:
-        case kMethodLh5:
-        case kMethodLh6:
-        case kMethodLh7: return DecodeCodeStatic(c);
-        case kMethodLzs: return DecodeCodeLzs(c);
-        case kMethodLz5: return DecodeCodeLz5(c);
-        default: return 0;
-    }
-}
-
-uint16_t DecodePosition(FilterContext& c) {
-    switch (c.header.methodId) {
-        case kMethodLh1:
-        case kMethodLh3: return DecodePosSixBit(c);
-        case kMethodLh2: return DecodePosAdaptive(c);
-        case kMethodLh4:
-        case kMethodLh5:
-        case kMethodLh6:
-        case kMethodLh7: return DecodePosStatic(c);
-        case kMethodLzs: return DecodePosLzs(c);
-        case kMethodLz5: return DecodePosLz5(c);
-        default: return 0;
     }
 }

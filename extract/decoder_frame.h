@@ -39,8 +39,7 @@ uint16_t ReadChunk(uint16_t count, FilterContext& context);
 // current position; the outcome is in errorFlag.
 void DecodeMember(FilterContext& context);
 
-// Dispatch by MethodId to the method's start, code and position decoders.
+// Dispatch by MethodId to the method's start; its code and position decoders
+// are bound into the frame's decoding loop once per member.
 void StartMethod(FilterContext& context);
-uint16_t DecodeCode(FilterContext& context);
-uint16_t DecodePosition(FilterContext& context);
 

@@ -23,11 +23,13 @@ constexpr char kStackSmashingReport[] = "*** stack smashing detected ***: termin
 
 // These functions run on a frame that is known to be damaged; they carry no
 // guard of their own, so reaching them cannot trip a second check.
-__attribute__((no_stack_protector)) void HandleStackOverrun() {
+__attribute__((used, noinline, no_stack_protector)) void HandleStackOverrun() {
     if (QueryRaiseOnStackOverrun() != 0) RaiseNonContinuableException(LZH_STACK_OVERRUN_CODE);
     ReportAndAbort();
 }
 
-extern "C" __attribute__((visibility("hidden"), noreturn, no_stack_protector)) void __stack_chk_fail(void) {
+// Kept through link-time optimisation: the calls to it are made by code that
+// the compiler emits after that step has run.
+extern "C" __attribute__((visibility("hidden"), used, noreturn, no_stack_protector)) void __stack_chk_fail(void) {
     HandleStackOverrun();
 }
