@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev libcli11-dev libfmt-dev
   clang libclang-rt-14-dev valgrind
+  pkg-config man-db
 )
 
 missing=()
