@@ -113,12 +113,8 @@ bool ExtractToFile(lzhhost::ArchiveSession& session, const lzhhost::SessionMembe
 
 int RunExtract(const CommonOptions& common, const ExtractOptions& options) {
     NameDecoder decoder(common.nameEncoding);
-    if (!decoder.valid()) {
-        PrintError("unknown name encoding " + common.nameEncoding);
-        return kExitUsage;
-    }
     lzhhost::LibraryLoader loader;
-    if (!LoadFilter(common.library, loader)) return kExitFailure;
+    if (std::optional<int> exit = StartCommand(common, decoder, loader)) return *exit;
     OpenedArchive archive(loader);
     if (!archive.Open(options.archive, common.selfExtracting)) return kExitFailure;
     lzhhost::Listing listing = archive.session().ListAll();

@@ -77,12 +77,8 @@ bool ListArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
 
 int RunList(const CommonOptions& common, const ListOptions& options) {
     NameDecoder decoder(common.nameEncoding);
-    if (!decoder.valid()) {
-        PrintError("unknown name encoding " + common.nameEncoding);
-        return kExitUsage;
-    }
     lzhhost::LibraryLoader loader;
-    if (!LoadFilter(common.library, loader)) return kExitFailure;
+    if (std::optional<int> exit = StartCommand(common, decoder, loader)) return *exit;
     bool allListed = true;
     if (options.json) fmt::print("[");
     for (size_t i = 0; i < options.archives.size(); ++i) {

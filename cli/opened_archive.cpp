@@ -29,4 +29,14 @@ bool OpenedArchive::Open(const std::string& path, bool selfExtracting) {
     return false;
 }
 
+std::optional<int> StartCommand(const CommonOptions& common, const NameDecoder& decoder,
+                                lzhhost::LibraryLoader& loader) {
+    if (!decoder.valid()) {
+        PrintError("unknown name encoding " + common.nameEncoding);
+        return kExitUsage;
+    }
+    if (!LoadFilter(common.library, loader)) return kExitFailure;
+    return std::nullopt;
+}
+
 }  // namespace lzhview

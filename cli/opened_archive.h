@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/member_name.h"
 #include "host/archive_session.h"
 #include "host/file_stream.h"
 #include "host/library_loader.h"
@@ -15,6 +17,12 @@ namespace lzhview {
 // Loads the filter chosen by the options; prints the reason and returns false
 // when it cannot be loaded.
 bool LoadFilter(const std::string& chosen, lzhhost::LibraryLoader& loader);
+
+// What every subcommand starts from: a decoder of the chosen name encoding
+// and the loaded filter. When either cannot be had, prints why and gives the
+// exit status to end with.
+std::optional<int> StartCommand(const CommonOptions& common, const NameDecoder& decoder,
+                                lzhhost::LibraryLoader& loader);
 
 class OpenedArchive {
 public:

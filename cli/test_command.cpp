@@ -13,12 +13,8 @@ namespace lzhview {
 
 int RunTest(const CommonOptions& common, const std::string& path) {
     NameDecoder decoder(common.nameEncoding);
-    if (!decoder.valid()) {
-        PrintError("unknown name encoding " + common.nameEncoding);
-        return kExitUsage;
-    }
     lzhhost::LibraryLoader loader;
-    if (!LoadFilter(common.library, loader)) return kExitFailure;
+    if (std::optional<int> exit = StartCommand(common, decoder, loader)) return *exit;
     OpenedArchive archive(loader);
     if (!archive.Open(path, common.selfExtracting)) return kExitFailure;
     lzhhost::Listing listing = archive.session().ListAll();

@@ -1,5 +1,6 @@
-// Real-world archives of the shared corpus: every -lh5-, -lh6- and -lh7-
-// member extracts to the CRC-16 that the manifest records.
+// Real-world and generated archives of the shared corpus: every member of a
+// method the filter reads extracts, through ExtractMember at its header, to
+// the CRC-16 that the manifest records.
 #include <gtest/gtest.h>
 
 #include "host/crc16.h"
@@ -40,7 +41,8 @@ std::vector<Row> Rows() {
         while (std::getline(ss, field, '\t')) f.push_back(field);
         if (f.size() < 10) continue;
         const std::string& method = f[5];
-        if (method != "-lh5-" && method != "-lh6-" && method != "-lh7-") continue;
+        uint16_t methodId = 0;
+        if (method.size() != 5 || !LookUpMethod(method.c_str(), methodId)) continue;
         if (f[3] != "0" && f[3] != "1" && f[3] != "2") continue;
         if (f[4] == "38" || f[1] != "1813") continue;
         rows.push_back({f[0], f[1], method, f[9], static_cast<uint32_t>(std::stoul(f[2])),
@@ -64,7 +66,7 @@ std::vector<uint32_t> MemberPositions(OpenContext& open) {
     return positions;
 }
 
-TEST(CorpusStatic, MembersExtractToTheirManifestCrc) {
+TEST(CorpusMember, ExtractsToItsManifestCrc) {
     if (!std::filesystem::exists(std::filesystem::path(LZH_CORPUS_DIR) / "manifest.tsv"))
         GTEST_SKIP() << "no corpus at " << LZH_CORPUS_DIR;
     size_t checked = 0;
