@@ -21,14 +21,6 @@ const std::string kCorpusDir = LZH_CORPUS_DIR;
 
 std::vector<ManifestArchive> CorpusArchives() { return ReadManifest(kCorpusDir + "/manifest.tsv"); }
 
-std::string TestName(const std::string& archive) {
-    std::string name;
-    for (char c : archive) {
-        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-        else if (!name.empty()) name += '_';
-    }
-    return name;
-}
 
 bool KnownMethod(const std::string& method) {
     static const std::set<std::string> kMethods = {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-",
@@ -163,7 +155,7 @@ TEST_P(CorpusArchive, ExtractsEveryListedMemberOfAKnownMethod) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusArchive, testing::ValuesIn(CorpusArchives()),
                          [](const testing::TestParamInfo<ManifestArchive>& param) {
-                             return TestName(param.param.archive);
+                             return ArchiveTestName(param.param.archive);
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusArchive);
 

@@ -18,14 +18,6 @@ const std::string kFixtureDir = LZH_FIXTURE_DIR;
 
 std::vector<ManifestArchive> FixtureArchives() { return ReadManifest(kFixtureDir + "/manifest.tsv"); }
 
-std::string TestName(const std::string& archive) {
-    std::string name;
-    for (char c : archive) {
-        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-        else if (!name.empty()) name += '_';
-    }
-    return name;
-}
 
 // The name as the listing sends it: '/' as backslash, the bytes walked into
 // characters (a byte outside 0x20..0x7F that is not the last joins the byte
@@ -113,7 +105,7 @@ TEST_P(FixtureArchive, ExtractsEveryMemberToItsContents) {
 
 INSTANTIATE_TEST_SUITE_P(Jlha, FixtureArchive, testing::ValuesIn(FixtureArchives()),
                          [](const testing::TestParamInfo<ManifestArchive>& param) {
-                             return TestName(param.param.archive);
+                             return ArchiveTestName(param.param.archive);
                          });
 
 // The fixtures cover what they are meant to: every method at every level.

@@ -1,5 +1,6 @@
 #include "tests/support/conformance_manifest.h"
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -66,6 +67,15 @@ std::vector<uint8_t> FromHex(const std::string& hex) {
         bytes.push_back(static_cast<uint8_t>(high * 16 + low));
     }
     return bytes;
+}
+
+std::string ArchiveTestName(const std::string& archive) {
+    std::string name;
+    for (char c : archive) {
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+        else if (!name.empty()) name += '_';
+    }
+    return name;
 }
 
 }  // namespace lzhtest

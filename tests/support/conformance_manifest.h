@@ -35,4 +35,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // "e3b0..." to bytes; stops at the first character that is not a hex digit pair.
 std::vector<uint8_t> FromHex(const std::string& hex);
 
+// A test name for an archive's path: its letters and digits, runs of other
+// characters as one '_'.
+std::string ArchiveTestName(const std::string& archive);
+
 }  // namespace lzhtest
