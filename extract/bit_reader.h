@@ -86,3 +86,51 @@ __attribute__((always_inline)) inline uint16_t ReadBits(uint8_t n, FilterContext
     bit_reader_detail::ConsumeAtMost32(n, context);
     return value;
 }
+
+// The BitReader's state held in locals, for a decoding loop that runs only
+// while the block read ahead holds at least kFastInputMargin more bytes. Every
+// refill then finds eight bytes, so no bit beyond the data is consumed and no
+// read is issued; Consume moves the state exactly as ConsumeBits does, so
+// Store hands the careful path the state it would have reached itself.
+inline constexpr uint32_t kFastInputMargin = 32;  // far more than one code's bits
+
+struct FastBits {
+    uint64_t buffer;
+    int32_t count;
+    uint32_t pos;
+    const uint8_t* data;
+
+    explicit FastBits(const FilterContext& context)
+        : buffer(context.bitBuffer), count(context.bitCount), pos(context.readPos), data(context.ioBuffer) {}
+
+    void Store(FilterContext& context) const {
+        context.bitBuffer = buffer;
+        context.bitCount = count;
+        context.readPos = pos;
+    }
+
+    uint16_t Peek16() const { return static_cast<uint16_t>(buffer >> 48); }
+
+    // n <= 32; the buffer then holds at least 32 bits of data.
+    __attribute__((always_inline)) void Consume(uint32_t n) {
+        buffer <<= n;
+        count -= static_cast<int32_t>(n);
+        if (count < kBitsKeptAhead) {
+            uint64_t word;
+            std::memcpy(&word, data + pos, 8);
+            word = __builtin_bswap64(word);
+            const uint32_t bytes = static_cast<uint32_t>(64 - count) / 8;
+            buffer |= word >> count;
+            pos += bytes;
+            count += static_cast<int32_t>(bytes * 8);
+        }
+    }
+
+    // n <= 16.
+    __attribute__((always_inline)) uint16_t Read(uint32_t n) {
+        if (n == 0) return 0;
+        const uint16_t value = static_cast<uint16_t>(buffer >> (64 - n));
+        Consume(n);
+        return value;
+    }
+};

@@ -11,6 +11,7 @@
 #include "extract/progress_report.h"
 #include "filter/host_calls.h"
 #include "huffman/huffman_tables.h"
+#include "huffman/static_fast_path.h"
 
 // Dictionary bits by MethodId; the window holds 1 << bits bytes. The stored
 // methods -lh0- and -lz4- use no window.
@@ -102,17 +103,92 @@ inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t sourc
     for (; i < length; ++i) to[i] = from[i];
 }
 
+// The fast loop of -lh4- .. -lh7-: runs while the block has codes left, the
+// block read ahead holds kFastInputMargin more bytes and each code resolves in
+// one table lookup, and returns at the first code that needs more, which the
+// careful step of DecodeCodes then takes. It does what that step does, with
+// the frame's and the bit reader's state in locals; the state goes back to the
+// context before every call out (a flush, a match across the window's end, a
+// position code longer than its table's bits) and when the loop ends.
+Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
+    if (c.tableCorrupt != 0 || c.bitCount < kBitsKeptAhead) return Flow::kGoOn;
+    const StaticTables tables(c);
+    const uint32_t originalSize = c.header.originalSize;
+    const uint32_t windowSize = c.windowSize;
+    const uint32_t mask = windowSize - 1;
+    uint8_t* const window = c.buffers.window;
+    FastBits bits(c);
+    uint32_t readEnd = c.readEnd;
+    uint32_t windowPos = c.windowPos;
+    uint32_t decodedCount = c.decodedCount;
+    uint16_t codesLeft = c.codesLeftInBlock;
+    const auto store = [&] {
+        bits.Store(c);
+        c.windowPos = windowPos;
+        c.decodedCount = decodedCount;
+        c.codesLeftInBlock = codesLeft;
+    };
+    const auto load = [&] {
+        bits = FastBits(c);
+        readEnd = c.readEnd;
+        windowPos = c.windowPos;
+        decodedCount = c.decodedCount;
+    };
+    while (decodedCount < originalSize && codesLeft != 0 && readEnd - bits.pos >= kFastInputMargin) {
+        uint16_t code;
+        if (!TryDecodeCodeStatic(tables, bits, code)) break;
+        --codesLeft;
+        if (code <= 0xFF) {
+            window[windowPos++] = static_cast<uint8_t>(code);
+            ++decodedCount;
+            if (windowPos == windowSize) {
+                store();
+                if (FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
+                load();
+            }
+            continue;
+        }
+        uint32_t length = static_cast<uint32_t>(code - kLengthBase);
+        uint16_t position;
+        if (!TryDecodePosStatic(tables, bits, position)) {
+            store();
+            position = DecodePosStatic(c);
+            if (DataStopped(c)) return Flow::kGoOn;
+            load();
+        }
+        const uint32_t source = (windowPos - position - 1u) & mask;
+        length = std::min(length, originalSize - decodedCount);
+        decodedCount += length;
+        if (windowPos + length < windowSize && source + length <= windowSize) {
+            CopyShortMatch(window, windowPos, source, length);
+            windowPos += length;
+        } else {
+            store();
+            if (CopyMatch(c, source, length, flushed) == Flow::kStop) return Flow::kStop;
+            load();
+        }
+    }
+    store();
+    return Flow::kGoOn;
+}
+
 // Decodes codes until the original size is reached, the data stops (ran out
 // or a table proved corrupt), or a flush stops. The method's decoders are
-// bound in at compile time: a code costs no call through a pointer.
+// bound in at compile time: a code costs no call through a pointer. A method
+// with a fast loop runs it first; each code it leaves takes one careful step.
 template <uint16_t (*DecodeCodeOf)(FilterContext&), uint16_t (*DecodePositionOf)(FilterContext&),
-          uint16_t kMatchLengthBase>
+          uint16_t kMatchLengthBase, Flow (*FastRunOf)(FilterContext&, uint32_t&) = nullptr>
 Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
     const uint32_t originalSize = c.header.originalSize;
     const uint32_t windowSize = c.windowSize;
     const uint32_t mask = windowSize - 1;
     uint8_t* const window = c.buffers.window;
     while (c.decodedCount < originalSize) {
+        if constexpr (FastRunOf != nullptr) {
+            if (FastRunOf(c, flushed) == Flow::kStop) return Flow::kStop;
+            if (DataStopped(c)) return Flow::kGoOn;
+            if (c.decodedCount >= originalSize) break;
+        }
         uint16_t code = DecodeCodeOf(c);
         if (DataStopped(c)) return Flow::kGoOn;
         if (code <= 0xFF) {
@@ -148,7 +224,8 @@ Flow DecodeWithMethod(FilterContext& c, uint32_t& flushed) {
         case kMethodLh4:
         case kMethodLh5:
         case kMethodLh6:
-        case kMethodLh7: return DecodeCodes<DecodeCodeStatic, DecodePosStatic, kLengthBase>(c, flushed);
+        case kMethodLh7:
+            return DecodeCodes<DecodeCodeStatic, DecodePosStatic, kLengthBase, DecodeStaticRun>(c, flushed);
         case kMethodLzs: return DecodeCodes<DecodeCodeLzs, DecodePosLzs, kLengthBaseLzs>(c, flushed);
         case kMethodLz5: return DecodeCodes<DecodeCodeLz5, DecodePosLz5, kLengthBase>(c, flushed);
         default: return Flow::kGoOn;

@@ -7,12 +7,22 @@
 // first code is all zeros. Code values are handled left-aligned in 16 bits.
 // A table entry below symbolCount is a symbol, one at or above it a node
 // number; node numbers are handed out from symbolCount upward.
+#include <cstring>
+
 #include "filter/host_calls.h"
 #include "huffman/huffman_tables.h"
 
 namespace {
 
 constexpr int kMaxCodeLength = 16;
+
+// Entries first .. last - 1 become `value`, four entries to a store.
+void FillEntries(uint16_t* table, uint32_t first, uint32_t last, uint16_t value) {
+    const uint64_t four = value * 0x0001000100010001ull;
+    uint32_t i = first;
+    for (; i + 4 <= last; i += 4) std::memcpy(table + i, &four, sizeof four);
+    for (; i < last; ++i) table[i] = value;
+}
 
 }  // namespace
 
@@ -53,7 +63,7 @@ void BuildDecodeTable(int16_t symbolCount, const uint8_t* lengths, int16_t table
     // does not write keep their contents.
     const uint32_t firstUncovered = start[tableBits + 1] >> shift;
     if (firstUncovered != 0) {
-        for (uint32_t i = firstUncovered; i < tableSize; ++i) table[i] = 0;
+        FillEntries(table, firstUncovered, tableSize, 0);
     }
 
     uint32_t nextNode = static_cast<uint32_t>(symbolCount);
@@ -66,7 +76,9 @@ void BuildDecodeTable(int16_t symbolCount, const uint8_t* lengths, int16_t table
         }
         const uint32_t end = static_cast<uint32_t>(start[k]) + weight[k];
         if (k <= tableBits) {
-            for (uint32_t i = start[k]; i < end && i < tableSize; ++i) table[i] = static_cast<uint16_t>(s);
+            const uint32_t first = start[k];
+            const uint32_t last = end < tableSize ? end : tableSize;
+            FillEntries(table, first, last, static_cast<uint16_t>(s));
         } else {
             // The entry of the first tableBits bits, then one tree node per
             // remaining bit, created where the chain finds an empty entry.

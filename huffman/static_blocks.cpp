@@ -18,18 +18,19 @@
 
 #include "extract/decoder_frame.h"
 #include "huffman/huffman_tables.h"
+#include "huffman/static_fast_path.h"
 #include "huffman/tree_walk.h"
 
 namespace {
 
-constexpr int16_t kCodeSymbolCount = 510;
+constexpr int16_t kCodeSymbolCount = kStaticCodeSymbolCount;
 constexpr int16_t kLengthSymbolCount = 19;
 constexpr uint8_t kLengthCountBits = 5;
 constexpr int16_t kLengthSkipIndex = 3;  // a 2-bit count of zero lengths follows the third length
 constexpr int16_t kNoSkip = -1;
 constexpr uint8_t kCodeCountBits = 9;
-constexpr int16_t kCodeTableBits = 12;
-constexpr int16_t kPosTableBits = 8;
+constexpr int16_t kCodeTableBits = kStaticCodeTableBits;
+constexpr int16_t kPosTableBits = kStaticPosTableBits;
 
 // Length-code symbols.
 constexpr uint16_t kOneZeroLength = 0;
