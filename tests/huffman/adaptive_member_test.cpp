@@ -1,0 +1,161 @@
+// Members packed by other archivers' -lh1- and -lh2- encoders, decoded
+// byte-exact: fixtures written with jlha (tests/huffman/data, made by
+// MakeAdaptiveFixtures.java), through a loop that counts codes as the frame
+// takes them and through the frame itself; and the -lh1- archives of the corpus.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "extract/decoder_frame.h"
+#include "huffman/huffman_tables.h"
+#include "tests/extract/extract_fixture.h"
+
+using lzhtest::OpenContext;
+
+namespace {
+
+const std::filesystem::path kDataDir = std::filesystem::path(__FILE__).parent_path() / "data";
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// CRC-16 of LZH headers: polynomial 0xA001 reflected, initial value 0.
+uint16_t Crc16(const std::vector<uint8_t>& bytes) {
+    uint16_t crc = 0;
+    for (uint8_t b : bytes) {
+        crc ^= b;
+        for (int i = 0; i < 8; ++i) crc = static_cast<uint16_t>((crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    }
+    return crc;
+}
+
+struct Counts {
+    uint32_t codes = 0;
+    uint32_t positions = 0;
+};
+
+// The frame's loop without its window: codes, positions and byte-by-byte
+// match copies straight into a vector, counting what was decoded.
+std::vector<uint8_t> DecodeCounting(OpenContext& open, uint16_t method, uint32_t originalSize, Counts& counts) {
+    FilterContext& c = open.ctx();
+    c.dictBits = kDictionaryBits[method];
+    c.windowSize = 1u << c.dictBits;
+    if (method == kMethodLh1) {
+        StartLh1(c);
+    } else {
+        StartLh2(c);
+    }
+    std::vector<uint8_t> out;
+    c.decodedCount = 0;
+    while (c.decodedCount < originalSize && c.dataExhausted == 0) {
+        const uint16_t code = DecodeCodeAdaptive(c);
+        ++counts.codes;
+        if (code <= 0xFF) {
+            out.push_back(static_cast<uint8_t>(code));
+            ++c.decodedCount;
+            continue;
+        }
+        const uint32_t length = code - 253u;
+        const size_t back = size_t{method == kMethodLh1 ? DecodePosSixBit(c) : DecodePosAdaptive(c)} + 1;
+        ++counts.positions;
+        for (uint32_t i = 0; i < length; ++i) out.push_back(back <= out.size() ? out[out.size() - back] : uint8_t{' '});
+        c.decodedCount += length;
+    }
+    return out;
+}
+
+struct Fixture {
+    const char* packed;
+    const char* original;
+    uint16_t method;
+    uint32_t minCodes;  // the data holds at least this many codes
+};
+
+// 32,455 and 32,483 codes: the first halving of the -lh1- and -lh2- code trees.
+const Fixture kFixtures[] = {
+    {"mixed.lh1", "mixed.bin", kMethodLh1, 7000},
+    {"mixed.lh2", "mixed.bin", kMethodLh2, 6000},
+    {"halving.lh2", "halving.bin", kMethodLh2, 32483},
+};
+
+class JlhaMember : public testing::TestWithParam<Fixture> {};
+
+TEST_P(JlhaMember, DecodesCodeByCodeToTheOriginal) {
+    const Fixture& f = GetParam();
+    const std::vector<uint8_t> packed = ReadFile(kDataDir / f.packed);
+    const std::vector<uint8_t> original = ReadFile(kDataDir / f.original);
+    ASSERT_FALSE(packed.empty());
+    ASSERT_FALSE(original.empty());
+    OpenContext open;
+    lzhtest::PrepareMember(open, f.method, packed, static_cast<uint32_t>(original.size()));
+    Counts counts;
+    std::vector<uint8_t> out = DecodeCounting(open, f.method, static_cast<uint32_t>(original.size()), counts);
+    EXPECT_EQ(open.ctx().dataExhausted, 0);
+    EXPECT_GE(counts.codes, f.minCodes);
+    EXPECT_GT(counts.positions, 100u);
+    ASSERT_EQ(out.size(), original.size());
+    EXPECT_TRUE(out == original);
+}
+
+TEST_P(JlhaMember, ExtractsThroughTheDecoderFrame) {
+    const Fixture& f = GetParam();
+    const std::vector<uint8_t> packed = ReadFile(kDataDir / f.packed);
+    const std::vector<uint8_t> original = ReadFile(kDataDir / f.original);
+    OpenContext open;
+    lzhtest::PrepareMember(open, f.method, packed, static_cast<uint32_t>(original.size()));
+    lzhtest::ProgressLog progress;
+    progress.Install(open.ctx());
+    DecodeMember(open.ctx());
+    EXPECT_EQ(open.ctx().errorFlag, 0);
+    ASSERT_FALSE(progress.reports.empty());
+    EXPECT_EQ(progress.reports.back(), 100u);
+    EXPECT_TRUE(lzhtest::Output(open) == original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, JlhaMember, testing::ValuesIn(kFixtures),
+                         [](const testing::TestParamInfo<Fixture>& param) {
+                             std::string name = param.param.packed;
+                             for (char& ch : name) {
+                                 if (ch == '.') ch = '_';
+                             }
+                             return name;
+                         });
+
+// The first member of each plain -lh1- archive of the corpus whose header the
+// filter reads, extracted to the manifest's size and CRC-16.
+TEST(CorpusLh1, FirstMembersExtractToTheirCrc) {
+    const std::filesystem::path corpus = LZH_CORPUS_DIR;
+    if (!std::filesystem::exists(corpus / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
+    std::ifstream manifest(corpus / "manifest.tsv");
+    std::string line;
+    int extracted = 0;
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> f;
+        std::stringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+        if (f.size() < 8 || f[5] != "-lh1-" || f[1] != "1813" || f[2] != "0") continue;
+        if (f[3] != "2" && f[4] != "20" && f[4] != "22" && f[4] != "23" && f[4] != "25" && f[4] != "34") continue;
+        SCOPED_TRACE(f[0]);
+        OpenContext open(ReadFile(corpus / f[0]));
+        FilterContext& c = open.ctx();
+        lzhtest::ProgressLog progress;
+        progress.Install(c);
+        c.errorFlag = 0;
+        c.chunkSize = 8192;
+        EXPECT_EQ(ExtractMember(c), 0);
+        const std::vector<uint8_t> out = lzhtest::Output(open);
+        EXPECT_EQ(out.size(), std::stoul(f[6]));
+        EXPECT_EQ(Crc16(out), std::stoul(f[7], nullptr, 16));
+        ++extracted;
+    }
+    EXPECT_GE(extracted, 10);
+}
+
+}  // namespace
