@@ -1,6 +1,7 @@
 // Fuzz target: open and list an archive, then extract every listed member by
-// index and a few members by random header positions, with random cancels,
-// short reads, failing Tells and short writes from the host's streams.
+// index and a few members by header positions (listed ones, near them, and
+// random ones), with random cancels, short and over-reported reads, failing
+// Tells and short or over-reported writes from the host's streams.
 #include <cstdint>
 #include <cstring>
 
@@ -21,7 +22,7 @@ struct Progress {
     uint32_t last = 0;
     static int32_t Report(void* user, uint32_t percentage) {
         auto* p = static_cast<Progress*>(user);
-        Require(percentage <= 100);
+        Require(percentage <= 100 && percentage >= p->last);
         p->last = percentage;
         if (p->output->data().size() > kOutputCap) return 1;
         return p->random->OneIn(16) ? 1 : 0;
@@ -46,10 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lzhhost::MemoryStream archive(input.archive);
     archive.setRecording(false);
     const bool faults = random.OneIn(2);
-    if (faults) {
-        archive.readLimit = [&random](size_t, uint32_t asked) { return random.OneIn(64) ? asked / 2 : asked; };
-        archive.tellFails = [&random](size_t) { return random.OneIn(32); };
-    }
+    if (faults) AddReadFaults(archive, random);
     FilterContext* context = api.allocProc();
     lzhhost::RoutineRecorder recorder;
     recorder.Install(api, context);
@@ -57,30 +55,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t openInfo[LZH_OPEN_INFO_SIZE] = {};
     if (api.streamOpen(archive.stream(), input.fileType, "fuzz", openInfo, context) == LZH_OPEN_OK) {
         api.streamSection(archive.stream(), context);
-        api.streamRead(archive.stream(), context);
+        Require(api.streamRead(archive.stream(), context) <= 1);
         const auto members = recorder.members();
 
+        // `bound`: the original size of the member asked for.
         auto extract = [&](bool byPosition, uint32_t index, uint32_t position, uint64_t bound) {
             lzhhost::MemoryStream output;
             output.setRecording(false);
-            if (faults) output.writeReport = [&random](size_t, uint32_t count) { return random.OneIn(64) ? count / 2 : count; };
+            if (faults) AddWriteFaults(output, random);
             Progress progress{&random, &output};
+            // Without a progress routine nothing cancels: only for members
+            // small enough to run to their end.
+            const bool reports = bound > kOutputCap || !random.OneIn(8);
             uint8_t request[LZH_REQUEST_SIZE];
             FillRequest(request, output.stream(), byPosition, index, position);
             uint16_t status = 0xFFFF;
-            int32_t result = api.doSpecial(archive.stream(), request, &Progress::Report, &progress, &status, nullptr,
-                                           context);
+            int32_t result = api.doSpecial(archive.stream(), request, reports ? &Progress::Report : nullptr,
+                                           &progress, &status, nullptr, context);
             Require((result == 0 && status <= 1) || (result == 9 && status == 2));
             Require(output.data().size() <= bound);
         };
-        for (size_t i = 0; i < members.size(); ++i) extract(false, static_cast<uint32_t>(i), 0, members[i].originalSize);
-        extract(false, static_cast<uint32_t>(members.size()), 0, 0);
-        for (int n = 0; n < 3; ++n) {
-            uint32_t position = static_cast<uint32_t>(random.Next() % (input.archive.size() + 32));
-            extract(true, 0, position, kOutputCap + 65536);
+        for (size_t i = 0; i < members.size(); ++i) {
+            extract(false, static_cast<uint32_t>(i), 0, members[i].originalSize);
         }
-        api.streamClose(archive.stream(), context);
+        extract(false, static_cast<uint32_t>(members.size()), 0, 0);
+        for (int n = 0; n < 4; ++n) {
+            uint64_t position = random.Next() % (input.archive.size() + 32);
+            if (!members.empty() && random.OneIn(2)) {
+                // A listed header, or a few bytes off one.
+                position = members[random.Next() % members.size()].reference[2];
+                if (random.OneIn(2)) position += random.Next() % 8;
+            }
+            extract(true, 0, static_cast<uint32_t>(position), ClaimedOriginalSize(input.archive, position));
+        }
+        for (uint32_t code : recorder.abortCodes()) Require(code == 9 || code == 461);
     }
+    api.streamClose(archive.stream(), context);
     api.freeProc(context);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Fuzz target: open an archive as a plain or self-extracting file, declare the
-// section and list it to the end, stopping after members at random.
+// section and list it to the end, stopping after members at random, with
+// short reads and failing Tells from the archive's stream now and then.
 #include <cstdint>
 
 #include "fuzz/fuzz_host.h"
@@ -13,13 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     lzhhost::MemoryStream archive(input.archive);
     archive.setRecording(false);
+    if (random.OneIn(2)) AddReadFaults(archive, random);
     FilterContext* context = api.allocProc();
     lzhhost::RoutineRecorder recorder;
     recorder.breakAnswer = [&random](size_t) { return random.OneIn(3) ? 1 : 0; };
     recorder.Install(api, context);
 
     uint8_t openInfo[LZH_OPEN_INFO_SIZE] = {};
-    if (api.streamOpen(archive.stream(), input.fileType, "fuzz", openInfo, context) == LZH_OPEN_OK) {
+    const int32_t opened = api.streamOpen(archive.stream(), input.fileType, "fuzz", openInfo, context);
+    Require(opened == 0 || opened == 9 || opened == 13 || opened == 14);
+    if (opened == LZH_OPEN_OK) {
         api.streamSection(archive.stream(), context);
         // Each call lists at least one member or ends, and header positions
         // only grow, so the listing ends within the archive's size in calls.
@@ -31,9 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (result == 1 || recorder.endBreaks() > endsBefore) break;
             Require(++calls <= input.archive.size() + 1);
         }
+        // A member's header takes at least 21 bytes.
+        Require(recorder.members().size() <= input.archive.size() / 21 + 1);
         for (uint32_t code : recorder.abortCodes()) Require(code == 9 || code == 461);
-        api.streamClose(archive.stream(), context);
     }
+    // After result 9 the buffers are held until the close; a host closes
+    // after every open.
+    api.streamClose(archive.stream(), context);
     api.freeProc(context);
     return 0;
 }
