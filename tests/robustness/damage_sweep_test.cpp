@@ -203,7 +203,7 @@ TEST_P(DamageSweep, TruncatedAtManyLengths) {
 }
 
 TEST_P(DamageSweep, SingleBitsFlipped) {
-    constexpr int kFlips = 240;
+    constexpr int kFlips = 400;
     Prng prng(0xB17F11B5u ^ std::hash<std::string>{}(fs::path(GetParam()).filename().string()));
     for (int n = 0; n < kFlips; ++n) {
         const size_t at = DamagedByte(intact_, prng);
@@ -216,7 +216,7 @@ TEST_P(DamageSweep, SingleBitsFlipped) {
 }
 
 TEST_P(DamageSweep, SingleBytesChanged) {
-    constexpr int kChanges = 160;
+    constexpr int kChanges = 300;
     // Values that headers make much of, then any value.
     constexpr uint8_t kTelling[] = {0x00, 0xFF, 0x7F, 0x80, 0x01, 0x02, 0x03, 0x1A, '-', 'l'};
     Prng prng(0xB17EC4A6u ^ std::hash<std::string>{}(fs::path(GetParam()).filename().string()));
