@@ -14,7 +14,7 @@ using namespace lzhfuzz;
 
 // Output beyond this is cancelled at the next progress report, so that a
 // member claiming gigabytes stays quick to run; its bound still holds.
-constexpr uint64_t kOutputCap = 4u << 20;
+constexpr uint64_t kOutputCap = 1u << 20;
 
 struct Progress {
     Random* random;
