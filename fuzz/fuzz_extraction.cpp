@@ -1,7 +1,8 @@
 // Fuzz target: open and list an archive, then extract every listed member by
 // index and a few members by header positions (listed ones, near them, and
 // random ones), with random cancels, short and over-reported reads, failing
-// Tells and short or over-reported writes from the host's streams.
+// Tells and short or over-reported writes from the host's streams, and now
+// and then a stale or damaged save block given back before a request.
 #include <cstdint>
 #include <cstring>
 
@@ -67,6 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // Without a progress routine nothing cancels: only for members
             // small enough to run to their end.
             const bool reports = bound > kOutputCap || !random.OneIn(8);
+            if (random.OneIn(8)) {
+                uint8_t save[8];
+                api.getData(save, context);
+                DamageSaveBlock(save, random);
+                api.setData(save, context);
+            }
             uint8_t request[LZH_REQUEST_SIZE];
             FillRequest(request, output.stream(), byPosition, index, position);
             uint16_t status = 0xFFFF;

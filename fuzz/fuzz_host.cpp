@@ -42,6 +42,17 @@ uint32_t ClaimedOriginalSize(const std::vector<uint8_t>& archive, uint64_t posit
            static_cast<uint32_t>(p[3]) << 24;
 }
 
+void DamageSaveBlock(uint8_t (&save)[8], Random& random) {
+    const uint64_t r = random.Next();
+    switch (r % 5) {
+    case 0: break;  // a stale copy, as it was
+    case 1: save[r >> 8 & 3] = static_cast<uint8_t>(r >> 16); break;
+    case 2: save[4 + (r >> 8 & 1)] = static_cast<uint8_t>(r >> 16); break;
+    case 3: save[6 + (r >> 8 & 1)] = static_cast<uint8_t>(r >> 16); break;
+    default: save[r >> 8 & 7] = static_cast<uint8_t>(r >> 16); save[r >> 24 & 7] = static_cast<uint8_t>(r >> 32); break;
+    }
+}
+
 void Require(bool condition) {
     if (!condition) __builtin_trap();
 }

@@ -51,6 +51,13 @@ void AddWriteFaults(lzhhost::MemoryStream& stream, Random& random);
 // 11..14 at every level; 0 where the archive ends before them.
 uint32_t ClaimedOriginalSize(const std::vector<uint8_t>& archive, uint64_t position);
 
+// A save block as VwGetData gives it, changed at random the way a stale or
+// damaged copy might be: the list position moved, the listed count changed,
+// the -lh3- count changed, or bytes replaced.
+//
+//   bytes 0..3  listPosition   bytes 4..5  listedCount   bytes 6..7  lh3CodesLeftInBlock
+void DamageSaveBlock(uint8_t (&save)[8], Random& random);
+
 // Traps when a promise of the filter is broken, so that libFuzzer reports it.
 void Require(bool condition);
 
