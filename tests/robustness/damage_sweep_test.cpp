@@ -15,11 +15,63 @@
 
 #include "tests/robustness/light_host.h"
 #include "tests/support/conformance_manifest.h"
+#include "tests/support/header_builder.h"
 
 namespace lzhtest {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Besides the fixtures, one archive built here: stored members of every
+// header form (levels 0 and 1: d = 20, 22, 23, 25, 34; level 2 with a name,
+// a folder and padding), then the first member of fixtures of every other
+// method, copied as they are.
+constexpr char kBuiltArchive[] = "built:forms_and_methods";
+constexpr size_t kBuiltMembers = 21;
+
+std::vector<uint8_t> FirstMemberOf(const std::string& fixture) {
+    const std::vector<uint8_t> bytes = ReadFileBytes(std::string(LZH_FIXTURE_DIR) + "/" + fixture);
+    if (bytes.size() < 22) return {};
+    const uint64_t packed = bytes[7] | bytes[8] << 8 | bytes[9] << 16 | static_cast<uint64_t>(bytes[10]) << 24;
+    const uint64_t header = bytes[20] == 2 ? (bytes[0] | bytes[1] << 8) : bytes[0] + 2u;
+    return {bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(bytes.size(), header + packed))};
+}
+
+std::vector<uint8_t> BuiltArchive() {
+    std::vector<Member> stored;
+    const std::vector<uint8_t> text(300, 'x');
+    for (int form : {20, 22, 23, 25, 34}) {
+        for (uint8_t level : {uint8_t{0}, uint8_t{1}}) {
+            Member m;
+            m.level = level;
+            m.form = form;
+            m.name = "form" + std::to_string(form) + ".txt";
+            m.data = text;
+            m.originalSize = static_cast<uint32_t>(text.size());
+            if (form == 25) m.extended = {ExtOf(0x54, {1, 2, 3, 4}), FileNameExt("long name.txt")};
+            stored.push_back(m);
+        }
+    }
+    Member two;
+    two.level = 2;
+    two.data = text;
+    two.originalSize = static_cast<uint32_t>(text.size());
+    two.extended = {FileNameExt("two.txt"), DirectoryExt("dir/sub/")};
+    two.level2Pad = 1;
+    stored.push_back(two);
+    std::vector<uint8_t> archive = ArchiveBytes(stored, false);
+    for (const char* fixture : {"lh1_l1.lzh", "lh2_l0.lzh", "lh3_l2.lzh", "lh4_l0.lzh", "lh5_l1.lzh", "lh6_l2.lzh",
+                                "lh7_l0.lzh", "lzs_l1.lzh", "lz5_l2.lzh", "lz4_l0.lzh"}) {
+        const std::vector<uint8_t> member = FirstMemberOf(fixture);
+        archive.insert(archive.end(), member.begin(), member.end());
+    }
+    archive.push_back(0);
+    return archive;
+}
+
+std::vector<uint8_t> SweptBytes(const std::string& archive) {
+    return archive == kBuiltArchive ? BuiltArchive() : ReadFileBytes(archive);
+}
 
 std::vector<std::string> SweptArchives() {
     std::vector<std::string> paths;
@@ -28,6 +80,7 @@ std::vector<std::string> SweptArchives() {
     }
     std::sort(paths.begin(), paths.end());
     paths.push_back(std::string(LZH_FIXTURE_DIR) + "/../../samples/sample.lzh");
+    paths.push_back(kBuiltArchive);
     return paths;
 }
 
@@ -66,9 +119,9 @@ struct Intact {
     std::vector<uint64_t> dataEnds;
 };
 
-Intact ReadIntact(const std::string& path) {
+Intact ReadIntact(const std::string& archive) {
     Intact intact;
-    intact.bytes = ReadFileBytes(path);
+    intact.bytes = SweptBytes(archive);
     LightHost host(intact.bytes, LZH_FILE_TYPE_PLAIN);
     const LightListing& listing = host.List();
     intact.positions = listing.positions;
@@ -147,6 +200,14 @@ protected:
         intact_ = ReadIntact(GetParam());
         ASSERT_FALSE(intact_.bytes.empty()) << GetParam();
         ASSERT_FALSE(intact_.positions.empty()) << GetParam();
+        // Every member of the intact archive lists and extracts.
+        LightHost host(intact_.bytes, LZH_FILE_TYPE_PLAIN);
+        const LightListing& listing = host.List();
+        ASSERT_EQ(listing.endBreaks, 1u) << GetParam();
+        ASSERT_TRUE(listing.abortCodes.empty()) << GetParam();
+        if (GetParam() == kBuiltArchive) {
+            ASSERT_EQ(listing.records, kBuiltMembers);
+        }
     }
     // Every fifth variant is opened as a self-extracting file.
     static uint16_t FileTypeOf(size_t variant) {
