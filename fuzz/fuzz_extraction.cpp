@@ -2,9 +2,13 @@
 // index and a few members by header positions (listed ones, near them, and
 // random ones), with random cancels, short and over-reported reads, failing
 // Tells and short or over-reported writes from the host's streams, and now
-// and then a stale or damaged save block given back before a request.
+// and then a stale or damaged save block given back before a request. With
+// faults on, a member that succeeds must give exactly what a second context
+// over a sound stream gives for the header at the same position.
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "fuzz/fuzz_host.h"
 #include "tests/support/linked_api.h"
@@ -38,6 +42,38 @@ void FillRequest(uint8_t* request, HostStream* output, bool byPosition, uint32_t
     std::memcpy(request + LZH_REQUEST_POSITION_OFFSET, &position, 4);
 }
 
+// What a context over a sound stream gives for each listed header position:
+// the output of the members that succeed (and are small enough to run whole).
+std::map<uint32_t, std::vector<uint8_t>> SoundOutputs(const lzhhost::FilterApi& api, const FuzzInput& input) {
+    std::map<uint32_t, std::vector<uint8_t>> outputs;
+    lzhhost::MemoryStream archive(input.archive);
+    archive.setRecording(false);
+    FilterContext* context = api.allocProc();
+    lzhhost::RoutineRecorder recorder;
+    recorder.Install(api, context);
+    uint8_t openInfo[LZH_OPEN_INFO_SIZE] = {};
+    if (api.streamOpen(archive.stream(), input.fileType, "fuzz", openInfo, context) == LZH_OPEN_OK) {
+        api.streamSection(archive.stream(), context);
+        api.streamRead(archive.stream(), context);
+        const auto members = recorder.members();
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (members[i].originalSize > kOutputCap) continue;
+            lzhhost::MemoryStream output;
+            output.setRecording(false);
+            uint8_t request[LZH_REQUEST_SIZE];
+            FillRequest(request, output.stream(), false, static_cast<uint32_t>(i), 0);
+            uint16_t status = 0xFFFF;
+            if (api.doSpecial(archive.stream(), request, nullptr, nullptr, &status, nullptr, context) == 0 &&
+                status == 0) {
+                outputs[members[i].reference[2]] = output.data();
+            }
+        }
+    }
+    api.streamClose(archive.stream(), context);
+    api.freeProc(context);
+    return outputs;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     archive.setRecording(false);
     const bool faults = random.OneIn(2);
     if (faults) AddReadFaults(archive, random);
+    const std::map<uint32_t, std::vector<uint8_t>> sound =
+        faults ? SoundOutputs(api, input) : std::map<uint32_t, std::vector<uint8_t>>{};
     FilterContext* context = api.allocProc();
     lzhhost::RoutineRecorder recorder;
     recorder.Install(api, context);
@@ -59,8 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(api.streamRead(archive.stream(), context) <= 1);
         const auto members = recorder.members();
 
-        // `bound`: the original size of the member asked for.
-        auto extract = [&](bool byPosition, uint32_t index, uint32_t position, uint64_t bound) {
+        // `bound`: the original size of the member asked for; `header`: its
+        // header position where known.
+        auto extract = [&](bool byPosition, uint32_t index, uint32_t position, uint64_t bound,
+                           int64_t header = -1) {
             lzhhost::MemoryStream output;
             output.setRecording(false);
             if (faults) AddWriteFaults(output, random);
@@ -81,9 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                            &progress, &status, nullptr, context);
             Require((result == 0 && status <= 1) || (result == 9 && status == 2));
             Require(output.data().size() <= bound);
+            if (faults && header >= 0 && result == 0 && status == 0 && bound <= kOutputCap) {
+                // A success under faults is the member's true output.
+                const auto it = sound.find(static_cast<uint32_t>(header));
+                Require(it != sound.end() && it->second == output.data());
+            }
         };
         for (size_t i = 0; i < members.size(); ++i) {
-            extract(false, static_cast<uint32_t>(i), 0, members[i].originalSize);
+            extract(false, static_cast<uint32_t>(i), 0, members[i].originalSize, members[i].reference[2]);
         }
         extract(false, static_cast<uint32_t>(members.size()), 0, 0);
         for (int n = 0; n < 4; ++n) {
