@@ -3,6 +3,7 @@
 # of uninitialised memory or leak fails the run. The damage sweep runs on a
 # few archives only (all of them take too long under valgrind; the sanitizer
 # build runs them all), and the thread test is left to ThreadSanitizer.
+# About two minutes on 8 cores' worth of one core (the programs run one by one).
 #
 #   scripts/valgrind.sh [BUILD_DIR]     (default: build, configured and built here)
 set -eu
@@ -13,10 +14,13 @@ jobs=${JOBS:-$(nproc)}
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j"$jobs" >/dev/null
 
-# One archive of each kind of method and each level, for the sweep.
+# Of the sweeps, a few archives of different methods and levels.
 sweep='Fixtures/DamageSweep.*/lh0_l1:Fixtures/DamageSweep.*/lh1_l0:Fixtures/DamageSweep.*/lh3_l2'
 sweep=$sweep':Fixtures/DamageSweep.*/lh5_l2:Fixtures/DamageSweep.*/lh7_l0:Fixtures/DamageSweep.*/lz5_l1'
 sweep=$sweep':Fixtures/DamageSweep.*/lzs_l0:Fixtures/DamageSweep.*/names_sjis_l1:Fixtures/DamageSweep.*/sample'
+sweep=$sweep':Fixtures/DamageSweep.*/built_forms_and_methods'
+sweep=$sweep':Fixtures/StreamFaultSweep.*/lh0_l2_*:Fixtures/StreamFaultSweep.*/lh6_l0_*'
+sweep=$sweep':Fixtures/StreamFaultSweep.*/names_utf8_l1_*:Fixtures/StreamFaultSweep.*/sample_*'
 
 # run PROGRAM FILTER: one program under memcheck, its log beside the build.
 status=0
@@ -37,7 +41,7 @@ for program in "$build"/bin/*_tests; do
   rm -f "$build/valgrind-$(basename "$program").log"
   case $(basename "$program") in
     thread_tests) ;;
-    robustness_tests) run "$program" '-Fixtures/DamageSweep.*'; run "$program" "$sweep" ;;
+    robustness_tests) run "$program" '-Fixtures/*Sweep.*'; run "$program" "$sweep" ;;
     *) run "$program" '*' ;;
   esac
 done
