@@ -3,7 +3,7 @@
 # of uninitialised memory or leak fails the run. The damage sweep runs on a
 # few archives only (all of them take too long under valgrind; the sanitizer
 # build runs them all), and the thread test is left to ThreadSanitizer.
-# About two minutes on 8 cores' worth of one core (the programs run one by one).
+# About 75 seconds after the build (the programs run one after another).
 #
 #   scripts/valgrind.sh [BUILD_DIR]     (default: build, configured and built here)
 set -eu
