@@ -129,7 +129,9 @@ bool ReadExtendedHeaders(MemberHeader& record, FilterContext& context, uint16_t 
     for (;;) {
         if (!scratch.Reserve(s)) return false;
         std::memset(scratch.block, 0, scratch.bytes);
-        InputRead(context, scratch.block, s);  // bytes that do not arrive stay 0
+        // A short read leaves the stream inside this header, where the data
+        // or the next header would then be taken from: the header is invalid.
+        if (InputRead(context, scratch.block, s) != s) return false;
 
         const uint8_t* b = scratch.block;
         const uint8_t* contents = b + 1;

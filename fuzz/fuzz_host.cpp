@@ -16,6 +16,43 @@ FuzzInput SplitInput(const uint8_t* data, size_t size) {
     return input;
 }
 
+void AddReadFaults(lzhhost::MemoryStream& stream, Random& random) {
+    stream.readLimit = [&random](size_t, uint32_t asked) {
+        if (!random.OneIn(64)) return asked;
+        return random.OneIn(2) ? asked / 2 : 0u;
+    };
+    stream.readReport = [&random](size_t, uint32_t copied) {
+        return random.OneIn(128) ? copied + 1 + static_cast<uint32_t>(random.Next() % 9000) : copied;
+    };
+    stream.tellFails = [&random](size_t) { return random.OneIn(32); };
+}
+
+void AddWriteFaults(lzhhost::MemoryStream& stream, Random& random) {
+    stream.writeReport = [&random](size_t, uint32_t count) {
+        if (!random.OneIn(64)) return count;
+        return random.OneIn(2) ? count / 2 : count + 1;
+    };
+}
+
+uint32_t ClaimedOriginalSize(const std::vector<uint8_t>& archive, uint64_t position) {
+    constexpr uint64_t kOriginalSizeAt = 11;
+    if (position + kOriginalSizeAt + 4 > archive.size()) return 0;
+    const uint8_t* p = archive.data() + position + kOriginalSizeAt;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+void DamageSaveBlock(uint8_t (&save)[8], Random& random) {
+    const uint64_t r = random.Next();
+    switch (r % 5) {
+    case 0: break;  // a stale copy, as it was
+    case 1: save[r >> 8 & 3] = static_cast<uint8_t>(r >> 16); break;
+    case 2: save[4 + (r >> 8 & 1)] = static_cast<uint8_t>(r >> 16); break;
+    case 3: save[6 + (r >> 8 & 1)] = static_cast<uint8_t>(r >> 16); break;
+    default: save[r >> 8 & 7] = static_cast<uint8_t>(r >> 16); save[r >> 24 & 7] = static_cast<uint8_t>(r >> 32); break;
+    }
+}
+
 void Require(bool condition) {
     if (!condition) __builtin_trap();
 }
