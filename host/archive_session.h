@@ -84,7 +84,6 @@ private:
     HostStream* archive_ = nullptr;
     bool open_ = false;
     uint8_t openInfo_[LZH_OPEN_INFO_SIZE] = {};
-    const ProgressFn* progress_ = nullptr;
 };
 
 // The words for a VwStreamOpen result.

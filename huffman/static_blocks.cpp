@@ -121,9 +121,9 @@ void ReadCodeLengths(FilterContext& context) {
         }
         ConsumeBits(context.buffers.posLengths[sym], context);
         if (sym <= kLongZeroRun) {
-            uint32_t zeros = 1;
-            if (sym == kShortZeroRun) zeros = ReadBits(4, context) + 3u;
-            if (sym == kLongZeroRun) zeros = ReadBits(9, context) + 20u;
+            uint32_t zeros = sym == kOneZeroLength ? 1u
+                             : sym == kShortZeroRun ? ReadBits(4, context) + 3u
+                                                    : ReadBits(9, context) + 20u;
             for (; zeros > 0; --zeros, ++i) {
                 if (i < static_cast<uint32_t>(kCodeSymbolCount)) codeLengths[i] = 0;
             }

@@ -11,8 +11,7 @@ seconds=${1:-120}
 build=$root/build-fuzz
 jobs=${JOBS:-$(nproc)}
 
-# clang warns where GCC does not; the GCC build keeps warnings as errors.
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DLZH_FUZZ=ON -DLZH_TESTS=OFF -DLZH_WERROR=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DLZH_FUZZ=ON -DLZH_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$jobs" --target fuzz_listing fuzz_extraction >/dev/null
 "$root/fuzz/make_seeds.sh" "$build/seeds" >/dev/null
 
