@@ -26,13 +26,16 @@ std::optional<BenchArchive> LoadBenchArchive(const std::string& method) {
     return archive;
 }
 
-uint64_t ExpectedOutputBytes() {
+uint64_t ExpectedOutputBytes(const std::string& method) {
     std::ifstream in(BenchDataDir() + "/manifest.txt");
-    const std::string key = "input bytes: ";
+    const std::string methodKey = "output bytes " + method + ": ";
+    const std::string inputKey = "input bytes: ";
+    uint64_t inputBytes = 0;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind(key, 0) == 0) return std::strtoull(line.c_str() + key.size(), nullptr, 10);
+        if (line.rfind(methodKey, 0) == 0) return std::strtoull(line.c_str() + methodKey.size(), nullptr, 10);
+        if (line.rfind(inputKey, 0) == 0) inputBytes = std::strtoull(line.c_str() + inputKey.size(), nullptr, 10);
     }
-    return 0;
+    return inputBytes;
 }
 
 }  // namespace lzhbench

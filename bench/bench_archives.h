@@ -25,8 +25,10 @@ const std::vector<std::string>& BenchMethods();
 // Loads DATA/bench-METHOD.lzh; nothing when it is absent.
 std::optional<BenchArchive> LoadBenchArchive(const std::string& method);
 
-// The input's size as the generator's manifest states it ("input bytes: N"):
-// what each archive decodes to. 0 when the manifest is absent.
-uint64_t ExpectedOutputBytes();
+// What METHOD's archive decodes to, as the generator's manifest states it:
+// "output bytes METHOD: N" where that method's members differ from the input
+// (-lh2-), else the input's size ("input bytes: N"). 0 when the manifest is
+// absent.
+uint64_t ExpectedOutputBytes(const std::string& method);
 
 }  // namespace lzhbench

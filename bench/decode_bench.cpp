@@ -68,9 +68,9 @@ void DecodeWithLiblhasa(benchmark::State& state, std::shared_ptr<const BenchArch
 
 // Registers the benchmarks for every archive present; returns how many archives.
 int RegisterDecodeBenchmarks() {
-    const uint64_t expected = ExpectedOutputBytes();
     int found = 0;
     for (const std::string& method : BenchMethods()) {
+        const uint64_t expected = ExpectedOutputBytes(method);
         auto loaded = LoadBenchArchive(method);
         if (!loaded) continue;
         ++found;

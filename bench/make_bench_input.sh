@@ -9,19 +9,25 @@
 # The files are picked in byte-wise sorted path order, each kind from its own
 # folder until its budget is full, so a machine with the same packages gets
 # the same set. DATA/manifest.txt lists the members with their sizes and the
-# checksum of the whole set. When every archive exists, nothing is done.
+# checksum of the whole set. Only the archives that are missing are packed;
+# when every archive exists, nothing is done.
+#
+# Every -lh2- member begins with 80 bytes without a match (see
+# pack_with_jlha.java), so bench-lh2.lzh decodes to the set with that lead
+# before each file; the manifest states its size ("output bytes lh2: N").
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 data=${1:-$repo/build/bench-data}
+mkdir -p "$data" && data=$(cd "$data" && pwd)  # the checks below read it from other folders
 jar=/usr/share/java/jlha.jar
 methods=(lh0 lh1 lh2 lh3 lh4 lh5 lh6 lh7 lzs lz5)
 
-missing=0
+missing=()
 for m in "${methods[@]}"; do
-    [[ -s $data/bench-$m.lzh ]] || missing=1
+    [[ -s $data/bench-$m.lzh ]] || missing+=("$m")
 done
-if (( missing == 0 )); then
+if (( ${#missing[@]} == 0 )); then
     echo "bench input: archives present in $data"
     exit 0
 fi
@@ -55,7 +61,8 @@ is_text() { grep -Iq . "$1"; }
 is_elf() { [[ $(head -c 4 "$1" | od -An -c | tr -d ' ') == '177ELF' ]]; }
 is_gzip() { [[ $(head -c 2 "$1" | od -An -tx1 | tr -d ' ') == 1f8b ]]; }
 
-rm -rf "$data/input" "$data"/bench-*.lzh "$data"/*.tmp "$data"/*.bad
+rm -rf "$data/input" "$data"/*.tmp "$data"/*.bad
+for m in "${missing[@]}"; do rm -f "$data/bench-$m.lzh"; done
 mkdir -p "$data/input"
 input=$data/input
 list=$data/members.txt
@@ -68,24 +75,37 @@ pick source     14 is_text /usr/include
 pick binary     12 is_elf  /usr/bin
 pick compressed  8 is_gzip /usr/share/doc -name '*.gz'
 
-echo "bench input: packing $(wc -l <"$list") files with jlha (one archive per method)"
+echo "bench input: packing $(wc -l <"$list") files with jlha (${missing[*]})"
 pids=()
-for m in "${methods[@]}"; do
+for m in "${missing[@]}"; do
     ( java -cp "$jar" "$repo/bench/pack_with_jlha.java" "$data/bench-$m.lzh.tmp" "-$m-" "$input" "$list" \
         && mv "$data/bench-$m.lzh.tmp" "$data/bench-$m.lzh" ) &
     pids+=($!)
 done
 failed=0
 for i in "${!pids[@]}"; do
-    wait "${pids[$i]}" || { echo "jlha could not write -${methods[$i]}-" >&2; failed=1; }
+    wait "${pids[$i]}" || { echo "jlha could not write -${missing[$i]}-" >&2; failed=1; }
 done
+
+# The -lh2- members' lead: 0x80 .. 0xCF, as pack_with_jlha.java writes it.
+lh2_lead() { printf "$(printf '\\%03o' $(seq 128 207))"; }
+# Each file of the list in turn, with the -lh2- lead before it for lh2.
+decoded_set() {
+    local path
+    while IFS= read -r path; do
+        [[ $1 == lh2 ]] && lh2_lead
+        cat "$input/$path"
+    done <"$list"
+}
 
 # Every archive must give back the set's bytes: lhasa checks the methods it
 # reads (and each member's CRC), jlha's own reader the others (-lh2-, -lh3-).
 expected=$(cd "$input" && tr '\n' '\0' <"$list" | xargs -0 cat | sha256sum | cut -d' ' -f1)
-for m in "${methods[@]}"; do
+for m in "${missing[@]}"; do
     archive=$data/bench-$m.lzh
     [[ -e $archive ]] || continue
+    want=$expected
+    [[ $m == lh2 ]] && want=$(decoded_set lh2 | sha256sum | cut -d' ' -f1)
     case $m in
         lh2 | lh3)
             rm -rf "$data/check" && mkdir -p "$data/check"
@@ -94,7 +114,7 @@ for m in "${methods[@]}"; do
             rm -rf "$data/check" ;;
         *) got=$(lhasa -pq "$archive" | sha256sum | cut -d' ' -f1) ;;
     esac
-    if [[ $got != "$expected" ]]; then
+    if [[ $got != "$want" ]]; then
         echo "bench-$m.lzh does not give back the input" >&2
         mv "$archive" "$archive.bad"
         failed=1
@@ -106,6 +126,7 @@ done
     cat "$summary"
     echo "input bytes: $(cd "$input" && tr '\n' '\0' <"$list" | xargs -0 cat | wc -c)"
     echo "input sha256: $expected"
+    echo "output bytes lh2: $(decoded_set lh2 | wc -c)"
     for m in "${methods[@]}"; do
         [[ -e $data/bench-$m.lzh ]] && printf 'bench-%s.lzh %d bytes\n' "$m" "$(stat -c %s "$data/bench-$m.lzh")"
     done

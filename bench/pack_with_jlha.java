@@ -9,6 +9,11 @@
 // keeps METHOD even where its packed data comes out larger than the file (as
 // for gzip files): jlha's own streams would store such a member as -lh0- or
 // drop it, and the benchmark would then not decode that data with METHOD.
+//
+// An -lh2- member begins with 80 bytes that hold no match (0x80 .. 0xCF), then
+// the file's bytes: jlha's -lh2- encoder counts the position tree's lone first
+// leaf, which a reader of the format never counts, so a position coded within
+// the first 64 bytes would decode differently. Its members are 80 bytes larger.
 import java.io.BufferedOutputStream;
 import java.io.ByteArrayOutputStream;
 import java.io.File;
@@ -30,6 +35,9 @@ import jp.gr.java_conf.dangan.util.lha.LhaProperty;
 public class pack_with_jlha {
     private static final long kFixedTime = 1577836800000L;  // 2020-01-01 00:00:00 UTC
     private static final int kHeaderLevel = 2;
+    private static final String kLh2Method = "-lh2-";
+    private static final int kLh2LeadLength = 80;
+    private static final int kLh2LeadFirstByte = 0x80;
 
     public static void main(String[] args) throws IOException {
         if (args.length != 4) {
@@ -47,6 +55,7 @@ public class pack_with_jlha {
             for (String path : paths) {
                 if (path.isEmpty()) continue;
                 byte[] original = Files.readAllBytes(new File(root, path).toPath());
+                if (method.equals(kLh2Method)) original = withLh2Lead(original);
 
                 ByteArrayOutputStream packed = new ByteArrayOutputStream(original.length / 2 + 64);
                 try (OutputStream encoder = CompressMethod.connectEncoder(packed, method, properties)) {
@@ -66,5 +75,12 @@ public class pack_with_jlha {
                 out.closeEntry();
             }
         }
+    }
+
+    private static byte[] withLh2Lead(byte[] file) {
+        byte[] member = new byte[kLh2LeadLength + file.length];
+        for (int i = 0; i < kLh2LeadLength; ++i) member[i] = (byte) (kLh2LeadFirstByte + i);
+        System.arraycopy(file, 0, member, kLh2LeadLength, file.length);
+        return member;
     }
 }

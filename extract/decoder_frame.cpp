@@ -11,6 +11,8 @@
 #include "extract/progress_report.h"
 #include "filter/host_calls.h"
 #include "huffman/huffman_tables.h"
+#include "huffman/adaptive_fast_path.h"
+#include "huffman/adaptive_tree.h"
 #include "huffman/static_fast_path.h"
 
 // Dictionary bits by MethodId; the window holds 1 << bits bytes. The stored
@@ -172,6 +174,78 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
     return Flow::kGoOn;
 }
 
+// The fast loop of -lh1- and -lh2-: runs while the block read ahead holds
+// kFastInputMargin more bytes, and does what the careful step of DecodeCodes
+// does with the frame's and the bit reader's state in locals: the walk and the
+// -lh1- position on FastBits, the counting by UpdateCode (which touches only
+// the trees). The state goes back to the context before every call out that
+// reads bits or the frame (a flush, a match across the window's end, an -lh2-
+// position) and when the loop ends.
+template <bool kSixBitPositions>
+Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
+    if (c.tableCorrupt != 0 || c.bitCount < kBitsKeptAhead) return Flow::kGoOn;
+    const int16_t* const nodeChild = c.buffers.nodeChild;
+    const uint16_t* const posTable = c.buffers.posTable;
+    const uint8_t* const posLengths = c.buffers.posLengths;
+    const uint16_t posSymbols = static_cast<uint16_t>(c.posCodeCount);
+    const uint32_t escapeSymbol = c.escapeSymbol;
+    const uint32_t originalSize = c.header.originalSize;
+    const uint32_t windowSize = c.windowSize;
+    const uint32_t mask = windowSize - 1;
+    uint8_t* const window = c.buffers.window;
+    FastBits bits(c);
+    uint32_t readEnd = c.readEnd;
+    uint32_t windowPos = c.windowPos;
+    uint32_t decodedCount = c.decodedCount;
+    const auto store = [&] {
+        bits.Store(c);
+        c.windowPos = windowPos;
+        c.decodedCount = decodedCount;
+    };
+    const auto load = [&] {
+        bits = FastBits(c);
+        readEnd = c.readEnd;
+        windowPos = c.windowPos;
+        decodedCount = c.decodedCount;
+    };
+    while (decodedCount < originalSize && readEnd - bits.pos >= kFastInputMargin) {
+        uint16_t code = static_cast<uint16_t>(~WalkCodeTree(nodeChild, bits));
+        UpdateCode(code, c);
+        if (code <= 0xFF) {
+            window[windowPos++] = static_cast<uint8_t>(code);
+            ++decodedCount;
+            if (windowPos == windowSize) {
+                store();
+                if (FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
+                load();
+            }
+            continue;
+        }
+        if (code == escapeSymbol) code = static_cast<uint16_t>(code + bits.Read(kAdaptiveEscapeBits));
+        uint32_t length = static_cast<uint32_t>(code - kLengthBase);
+        uint16_t position;
+        if (!kSixBitPositions || !TryDecodePosSixBit(posTable, posLengths, posSymbols, bits, position)) {
+            store();
+            position = kSixBitPositions ? DecodePosSixBit(c) : DecodePosAdaptive(c);
+            if (DataStopped(c)) return Flow::kGoOn;
+            load();
+        }
+        const uint32_t source = (windowPos - position - 1u) & mask;
+        length = std::min(length, originalSize - decodedCount);
+        decodedCount += length;
+        if (windowPos + length < windowSize && source + length <= windowSize) {
+            CopyShortMatch(window, windowPos, source, length);
+            windowPos += length;
+        } else {
+            store();
+            if (CopyMatch(c, source, length, flushed) == Flow::kStop) return Flow::kStop;
+            load();
+        }
+    }
+    store();
+    return Flow::kGoOn;
+}
+
 // Decodes codes until the original size is reached, the data stops (ran out
 // or a table proved corrupt), or a flush stops. The method's decoders are
 // bound in at compile time: a code costs no call through a pointer. A method
@@ -218,8 +292,11 @@ Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
 // method's code and position decoders.
 Flow DecodeWithMethod(FilterContext& c, uint32_t& flushed) {
     switch (c.header.methodId) {
-        case kMethodLh1: return DecodeCodes<DecodeCodeAdaptive, DecodePosSixBit, kLengthBase>(c, flushed);
-        case kMethodLh2: return DecodeCodes<DecodeCodeAdaptive, DecodePosAdaptive, kLengthBase>(c, flushed);
+        case kMethodLh1:
+            return DecodeCodes<DecodeCodeAdaptive, DecodePosSixBit, kLengthBase, DecodeAdaptiveRun<true>>(c, flushed);
+        case kMethodLh2:
+            return DecodeCodes<DecodeCodeAdaptive, DecodePosAdaptive, kLengthBase, DecodeAdaptiveRun<false>>(c,
+                                                                                                         flushed);
         case kMethodLh3: return DecodeCodes<DecodeCodeLh3, DecodePosSixBit, kLengthBase>(c, flushed);
         case kMethodLh4:
         case kMethodLh5:

@@ -47,7 +47,6 @@ constexpr uint16_t kLh2MaxMatch = 256;
 constexpr uint32_t kMatchCodeBase = 254;      // a symbol of maxMatch + 254 or more would need the escape
 constexpr uint8_t kEscapeExtraBits = 8;
 constexpr uint8_t kPosLowBits = 6;
-constexpr uint8_t kBitsPerRefill = 16;
 constexpr int32_t kFirstCodeBlock = 1;        // block 0 is never handed out
 constexpr int32_t kBlocksTakenAtStart = 2;    // numbers 0 and 1
 constexpr uint16_t kLh2MaxDictBits = 13;
@@ -67,6 +66,77 @@ void LinkChildValue(int32_t t, FilterContext& context) {
     }
 }
 
+// The tree's arrays and the count of block numbers taken, held in locals for
+// the counting of one symbol: every store goes through one of these pointers,
+// so none of them, nor blocksInUse, is read again from the context.
+struct TreeArrays {
+    int16_t* __restrict child;
+    uint16_t* __restrict parent;
+    uint16_t* __restrict block;
+    uint16_t* __restrict leader;
+    uint16_t* __restrict pool;
+    uint16_t* __restrict leaf;
+    uint16_t* __restrict freq;
+    int32_t blocksInUse;
+
+    explicit TreeArrays(const FilterContext& context)
+        : child(context.buffers.nodeChild),
+          parent(context.buffers.nodeParent),
+          block(context.buffers.nodeBlock),
+          leader(context.buffers.blockLeader),
+          pool(context.buffers.blockPool),
+          leaf(context.buffers.symbolLeaf),
+          freq(context.buffers.nodeFreq),
+          blocksInUse(context.blocksInUse) {}
+
+    void Store(FilterContext& context) const { context.blocksInUse = blocksInUse; }
+
+    // A child value moved to node t: link what it names to t.
+    __attribute__((always_inline)) void LinkChildValue(int32_t t) {
+        const int32_t value = child[t];
+        if (value >= 0) {
+            parent[value] = static_cast<uint16_t>(t);
+            parent[value - 1] = static_cast<uint16_t>(t);
+        } else {
+            leaf[LeafSymbol(value)] = static_cast<uint16_t>(t);
+        }
+    }
+
+    // PromoteAndCount on the locals.
+    __attribute__((always_inline)) int32_t PromoteAndCount(int32_t p) {
+        const uint16_t blockOfP = block[p];
+        const int32_t first = leader[blockOfP];
+        bool leavesFront = false;
+        if (first != p) {
+            const int16_t moved = child[p];
+            child[p] = child[first];
+            child[first] = moved;
+            LinkChildValue(p);
+            LinkChildValue(first);
+            p = first;
+            leavesFront = true;
+        } else {
+            leavesFront = block[p + 1] == blockOfP;
+        }
+        const uint16_t counted = static_cast<uint16_t>(freq[p] + 1);
+        freq[p] = counted;
+        if (leavesFront) {
+            ++leader[blockOfP];
+            if (counted == freq[p - 1]) {
+                block[p] = block[p - 1];
+            } else {
+                const uint16_t number = pool[blocksInUse++];
+                block[p] = number;
+                leader[number] = static_cast<uint16_t>(p);
+            }
+        } else if (counted == freq[p - 1]) {
+            pool[--blocksInUse] = blockOfP;
+            block[p] = block[p - 1];
+        }
+        return parent[p];
+    }
+};
+
 int32_t TakeBlockNumber(FilterContext& context) {
     const uint16_t number = context.buffers.blockPool[context.blocksInUse];
     ++context.blocksInUse;
@@ -79,23 +149,22 @@ void ReturnBlockNumber(uint16_t number, FilterContext& context) {
 }
 
 // Walks from the node whose first child is `node` down to a leaf, one bit per
-// step (0: first child, 1: second child), and returns the leaf's value.
-// Codes can be longer than the 16 bits of lookAhead: the walk consumes them
-// 16 at a time as it goes.
+// step (0: first child, 1: second child), and returns the leaf's value. The
+// bits come from the bit buffer, which holds at least 32 of the data (or all
+// that is left, then zeros); a code longer than 32 bits consumes 32 and goes on.
 int32_t WalkToLeaf(int32_t node, FilterContext& context) {
-    const int16_t* nodeChild = context.buffers.nodeChild;
-    uint16_t copy = LookAhead(context);
+    const int16_t* const nodeChild = context.buffers.nodeChild;
+    uint64_t copy = context.bitBuffer;
     uint8_t used = 0;
     while (node > 0) {
-        const int32_t bit = copy >> 15;
-        node = nodeChild[node - bit];
-        copy = static_cast<uint16_t>(copy << 1);
-        ++used;
-        if (used == kBitsPerRefill) {
-            ConsumeBits(kBitsPerRefill, context);
-            copy = LookAhead(context);
+        if (used == kBitsKeptAhead) {
+            ConsumeBits(kBitsKeptAhead, context);
+            copy = context.bitBuffer;
             used = 0;
         }
+        node = nodeChild[node - static_cast<int32_t>(copy >> 63)];
+        copy <<= 1;
+        ++used;
     }
     ConsumeBits(used, context);
     return node;
@@ -206,15 +275,16 @@ uint16_t DecodePosAdaptive(FilterContext& context) {
 }
 
 void UpdateCode(uint16_t symbol, FilterContext& context) {
-    const DecoderBuffers& b = context.buffers;
-    if (b.nodeFreq[kCodeRoot] == kRebuildFrequency) {
+    if (context.buffers.nodeFreq[kCodeRoot] == kRebuildFrequency) {
         RebuildTree(kCodeRoot, static_cast<int32_t>(2 * context.symbolCount - 1), context);
     }
-    ++b.nodeFreq[kCodeRoot];
-    int32_t q = b.symbolLeaf[symbol];
+    TreeArrays tree(context);
+    ++tree.freq[kCodeRoot];
+    int32_t q = tree.leaf[symbol];
     do {
-        q = PromoteAndCount(q, context);
+        q = tree.PromoteAndCount(q);
     } while (q != kCodeRoot);
+    tree.Store(context);
 }
 
 // The position root is not counted: from its first split on its frequency
@@ -226,45 +296,23 @@ void UpdatePos(uint16_t positionSymbol, FilterContext& context) {
         context.posTotal = b.nodeFreq[kPosRoot];
         b.nodeFreq[kPosRoot] = kPosRootFrequency;
     }
-    int32_t q = b.symbolLeaf[kPosLeafBase + positionSymbol];
-    while (q != kPosRoot) q = PromoteAndCount(q, context);
+    TreeArrays tree(context);
+    int32_t q = tree.leaf[kPosLeafBase + positionSymbol];
+    while (q != kPosRoot) q = tree.PromoteAndCount(q);
+    tree.Store(context);
     ++context.posTotal;
 }
 
 // p is never a root, so p - 1 is a node of the same tree (or the root).
+// Counting a node trades places with the block's leader when p is not the
+// leader (equal frequencies, so only the child values move, and what they
+// name is linked to its new place); the counted node then leaves the front of
+// its block for a block of its own or the one before it.
 int32_t PromoteAndCount(int32_t p, FilterContext& context) {
-    const DecoderBuffers& b = context.buffers;
-    const uint16_t block = b.nodeBlock[p];
-    const int32_t leader = b.blockLeader[block];
-    bool leavesFront = false;
-    if (leader != p) {
-        // Trade places with the block's leader: equal frequencies, so only
-        // the child values move, and what they name is linked to its new place.
-        const int16_t moved = b.nodeChild[p];
-        b.nodeChild[p] = b.nodeChild[leader];
-        b.nodeChild[leader] = moved;
-        LinkChildValue(p, context);
-        LinkChildValue(leader, context);
-        p = leader;
-        leavesFront = true;
-    } else {
-        leavesFront = b.nodeBlock[p + 1] == block;
-    }
-    ++b.nodeFreq[p];
-    if (leavesFront) {
-        ++b.blockLeader[block];
-        if (b.nodeFreq[p] == b.nodeFreq[p - 1]) {
-            b.nodeBlock[p] = b.nodeBlock[p - 1];
-        } else {
-            b.nodeBlock[p] = static_cast<uint16_t>(TakeBlockNumber(context));
-            b.blockLeader[b.nodeBlock[p]] = static_cast<uint16_t>(p);
-        }
-    } else if (b.nodeFreq[p] == b.nodeFreq[p - 1]) {
-        // Alone in its block and now equal to the node before it: join that block.
-        ReturnBlockNumber(block, context);
-        b.nodeBlock[p] = b.nodeBlock[p - 1];
-    }
-    return b.nodeParent[p];
+    TreeArrays tree(context);
+    const int32_t parent = tree.PromoteAndCount(p);
+    tree.Store(context);
+    return parent;
 }
 
 // Halving. The leaves, in their order, keep (f + 1) / 2; the tree is then

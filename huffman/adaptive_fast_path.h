@@ -1,0 +1,48 @@
+// -lh1- and -lh2-: the walk down the code tree and the -lh1- six-bit position
+// on a FastBits cursor, for the frame's fast loop. They take the bits that
+// DecodeCodeAdaptive and DecodePosSixBit take and move the cursor as those
+// move the BitReader; the counting stays with UpdateCode.
+#pragma once
+
+#include <cstdint>
+
+#include "extract/bit_reader.h"
+#include "filter/filter_context.h"
+
+inline constexpr uint16_t kSixBitPosTableBits = 8;
+inline constexpr uint8_t kSixBitPosLowBits = 6;
+inline constexpr uint8_t kAdaptiveEscapeBits = 8;  // -lh2-: the escape symbol s, then 8 bits x: s + x
+
+// The leaf value (~symbol) that the next code leads to from the code root
+// (node 0, whose first child is nodeChild[0]): bit 0 takes the first child c,
+// bit 1 the second, c - 1. A code longer than 32 bits consumes 32 and goes on.
+__attribute__((always_inline)) inline int32_t WalkCodeTree(const int16_t* nodeChild, FastBits& bits) {
+    int32_t node = nodeChild[0];
+    uint64_t copy = bits.buffer;
+    uint32_t used = 0;
+    while (node > 0) {
+        if (used == kBitsKeptAhead) {
+            bits.Consume(kBitsKeptAhead);
+            copy = bits.buffer;
+            used = 0;
+        }
+        node = nodeChild[node - static_cast<int32_t>(copy >> 63)];
+        copy <<= 1;
+        ++used;
+    }
+    bits.Consume(used);
+    return node;
+}
+
+// The -lh1- position when the position table holds its code whole (it always
+// does: the ready-made code has no code longer than the table's 8 bits), then
+// its 6 low bits; false, with nothing consumed, otherwise.
+__attribute__((always_inline)) inline bool TryDecodePosSixBit(const uint16_t* posTable, const uint8_t* posLengths,
+                                                              uint16_t posSymbols, FastBits& bits,
+                                                              uint16_t& position) {
+    const uint16_t sym = posTable[bits.Peek16() >> (16 - kSixBitPosTableBits)];
+    if (sym >= posSymbols) return false;
+    bits.Consume(posLengths[sym]);
+    position = static_cast<uint16_t>((sym << kSixBitPosLowBits) + bits.Read(kSixBitPosLowBits));
+    return true;
+}
