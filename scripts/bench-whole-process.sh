@@ -48,11 +48,20 @@ run() {
 
 # reads TOOL ARCHIVE: 0 when the tool reads the whole archive (exit 0 and,
 # for the tools that write, exactly the expected number of bytes).
+# The -lh2- members carry an 80-byte lead (see bench/pack_with_jlha.java), so
+# that archive gives back the size its own manifest line says.
+expected_for() {
+    local method
+    method=$(basename "$1" .lzh)
+    method=${method#bench-}
+    sed -n "s/^output bytes $method: //p" "$data/manifest.txt" | grep . || echo "$expected"
+}
+
 reads() {
     local bytes
     command -v "$1" >/dev/null 2>&1 || [[ $1 == lzhview && -x $lzhview ]] || return 1
     bytes=$(run "$1" "$2" 2>/dev/null | wc -c) || return 1
-    [[ $1 == 7zz ]] || (( bytes == expected ))
+    [[ $1 == 7zz ]] || (( bytes == $(expected_for "$2") ))
 }
 
 # peak_kib ARCHIVE: lzhview's peak resident memory in KiB over one run.
