@@ -105,82 +105,116 @@ inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t sourc
     for (; i < length; ++i) to[i] = from[i];
 }
 
-// The fast loop of -lh4- .. -lh7-: runs while the block has codes left, the
-// block read ahead holds kFastInputMargin more bytes and each code resolves in
-// one table lookup, and returns at the first code that needs more, which the
-// careful step of DecodeCodes then takes. It does what that step does, with
-// the frame's and the bit reader's state in locals; the state goes back to the
-// context before every call out (a flush, a match across the window's end, a
-// position code longer than its table's bits) and when the loop ends.
-Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
-    if (c.tableCorrupt != 0 || c.bitCount < kBitsKeptAhead) return Flow::kGoOn;
-    const StaticTables tables(c);
-    const uint32_t originalSize = c.header.originalSize;
-    const uint32_t windowSize = c.windowSize;
-    const uint32_t mask = windowSize - 1;
-    uint8_t* const window = c.buffers.window;
-    FastBits bits(c);
-    uint32_t readEnd = c.readEnd;
-    uint32_t windowPos = c.windowPos;
-    uint32_t decodedCount = c.decodedCount;
-    uint16_t codesLeft = c.codesLeftInBlock;
-    const auto store = [&] {
+// The frame's and the bit reader's state in locals, for the fast loops: the
+// state goes back to the context (Store) before every call out that reads
+// bits or the frame, and comes back (Load) after it.
+struct FastFrame {
+    FilterContext& c;
+    uint32_t& flushed;
+    const uint32_t originalSize;
+    const uint32_t windowSize;
+    uint8_t* const window;
+    FastBits bits;
+    uint32_t readEnd;
+    uint32_t windowPos;
+    uint32_t decodedCount;
+
+    FastFrame(FilterContext& context, uint32_t& flushedBytes)
+        : c(context),
+          flushed(flushedBytes),
+          originalSize(context.header.originalSize),
+          windowSize(context.windowSize),
+          window(context.buffers.window),
+          bits(context),
+          readEnd(context.readEnd),
+          windowPos(context.windowPos),
+          decodedCount(context.decodedCount) {}
+
+    void Store() {
         bits.Store(c);
         c.windowPos = windowPos;
         c.decodedCount = decodedCount;
-        c.codesLeftInBlock = codesLeft;
-    };
-    const auto load = [&] {
+    }
+    void Load() {
         bits = FastBits(c);
         readEnd = c.readEnd;
         windowPos = c.windowPos;
         decodedCount = c.decodedCount;
-    };
-    while (decodedCount < originalSize && codesLeft != 0 && readEnd - bits.pos >= kFastInputMargin) {
-        uint16_t code;
-        if (!TryDecodeCodeStatic(tables, bits, code)) break;
-        --codesLeft;
-        if (code <= 0xFF) {
-            window[windowPos++] = static_cast<uint8_t>(code);
-            ++decodedCount;
-            if (windowPos == windowSize) {
-                store();
-                if (FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
-                load();
-            }
-            continue;
-        }
-        uint32_t length = static_cast<uint32_t>(code - kLengthBase);
-        uint16_t position;
-        if (!TryDecodePosStatic(tables, bits, position)) {
-            store();
-            position = DecodePosStatic(c);
-            if (DataStopped(c)) return Flow::kGoOn;
-            load();
-        }
-        const uint32_t source = (windowPos - position - 1u) & mask;
+    }
+    // More codes to go, and input enough in the block read ahead for one.
+    bool GoesOn() const { return decodedCount < originalSize && readEnd - bits.pos >= kFastInputMargin; }
+
+    __attribute__((always_inline)) Flow Literal(uint8_t byte) {
+        window[windowPos++] = byte;
+        ++decodedCount;
+        if (windowPos != windowSize) return Flow::kGoOn;
+        Store();
+        if (FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
+        Load();
+        return Flow::kGoOn;
+    }
+
+    __attribute__((always_inline)) Flow Match(uint32_t length, uint16_t position) {
+        const uint32_t source = (windowPos - position - 1u) & (windowSize - 1);
         length = std::min(length, originalSize - decodedCount);
         decodedCount += length;
         if (windowPos + length < windowSize && source + length <= windowSize) {
             CopyShortMatch(window, windowPos, source, length);
             windowPos += length;
-        } else {
-            store();
-            if (CopyMatch(c, source, length, flushed) == Flow::kStop) return Flow::kStop;
-            load();
+            return Flow::kGoOn;
+        }
+        Store();
+        if (CopyMatch(c, source, length, flushed) == Flow::kStop) return Flow::kStop;
+        Load();
+        return Flow::kGoOn;
+    }
+};
+
+// The fast loop of -lh4- .. -lh7-: runs while the block has codes left, the
+// block read ahead holds kFastInputMargin more bytes and each code resolves in
+// one table lookup, and returns at the first code that needs more, which the
+// careful step of DecodeCodes then takes. It does what that step does, on a
+// FastFrame; a position code longer than its table's bits is read by
+// DecodePosStatic on the context.
+Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
+    if (c.tableCorrupt != 0 || c.bitCount < kBitsKeptAhead) return Flow::kGoOn;
+    const StaticTables tables(c);
+    FastFrame f(c, flushed);
+    uint16_t codesLeft = c.codesLeftInBlock;
+    while (codesLeft != 0 && f.GoesOn()) {
+        uint16_t code;
+        if (!TryDecodeCodeStatic(tables, f.bits, code)) break;
+        --codesLeft;
+        if (code <= 0xFF) {
+            if (f.Literal(static_cast<uint8_t>(code)) == Flow::kStop) {
+                c.codesLeftInBlock = codesLeft;
+                return Flow::kStop;
+            }
+            continue;
+        }
+        uint16_t position;
+        if (!TryDecodePosStatic(tables, f.bits, position)) {
+            f.Store();
+            c.codesLeftInBlock = codesLeft;
+            position = DecodePosStatic(c);
+            if (DataStopped(c)) return Flow::kGoOn;
+            f.Load();
+        }
+        if (f.Match(static_cast<uint32_t>(code - kLengthBase), position) == Flow::kStop) {
+            c.codesLeftInBlock = codesLeft;
+            return Flow::kStop;
         }
     }
-    store();
+    f.Store();
+    c.codesLeftInBlock = codesLeft;
     return Flow::kGoOn;
 }
 
 // The fast loop of -lh1- and -lh2-: runs while the block read ahead holds
 // kFastInputMargin more bytes, and does what the careful step of DecodeCodes
-// does with the frame's and the bit reader's state in locals: the walk and the
-// -lh1- position on FastBits, the counting by UpdateCode (which touches only
-// the trees). The state goes back to the context before every call out that
-// reads bits or the frame (a flush, a match across the window's end, an -lh2-
-// position) and when the loop ends.
+// does on a FastFrame: the walk and the -lh1- position on its bits, the
+// counting by UpdateCode (which touches only the trees); an -lh2- position is
+// read by DecodePosAdaptive on the context.
 template <bool kSixBitPositions>
 Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
     if (c.tableCorrupt != 0 || c.bitCount < kBitsKeptAhead) return Flow::kGoOn;
@@ -189,60 +223,25 @@ Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
     const uint8_t* const posLengths = c.buffers.posLengths;
     const uint16_t posSymbols = static_cast<uint16_t>(c.posCodeCount);
     const uint32_t escapeSymbol = c.escapeSymbol;
-    const uint32_t originalSize = c.header.originalSize;
-    const uint32_t windowSize = c.windowSize;
-    const uint32_t mask = windowSize - 1;
-    uint8_t* const window = c.buffers.window;
-    FastBits bits(c);
-    uint32_t readEnd = c.readEnd;
-    uint32_t windowPos = c.windowPos;
-    uint32_t decodedCount = c.decodedCount;
-    const auto store = [&] {
-        bits.Store(c);
-        c.windowPos = windowPos;
-        c.decodedCount = decodedCount;
-    };
-    const auto load = [&] {
-        bits = FastBits(c);
-        readEnd = c.readEnd;
-        windowPos = c.windowPos;
-        decodedCount = c.decodedCount;
-    };
-    while (decodedCount < originalSize && readEnd - bits.pos >= kFastInputMargin) {
-        uint16_t code = static_cast<uint16_t>(~WalkCodeTree(nodeChild, bits));
+    FastFrame f(c, flushed);
+    while (f.GoesOn()) {
+        uint16_t code = static_cast<uint16_t>(~WalkCodeTree(nodeChild, f.bits));
         UpdateCode(code, c);
         if (code <= 0xFF) {
-            window[windowPos++] = static_cast<uint8_t>(code);
-            ++decodedCount;
-            if (windowPos == windowSize) {
-                store();
-                if (FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
-                load();
-            }
+            if (f.Literal(static_cast<uint8_t>(code)) == Flow::kStop) return Flow::kStop;
             continue;
         }
-        if (code == escapeSymbol) code = static_cast<uint16_t>(code + bits.Read(kAdaptiveEscapeBits));
-        uint32_t length = static_cast<uint32_t>(code - kLengthBase);
+        if (code == escapeSymbol) code = static_cast<uint16_t>(code + f.bits.Read(kAdaptiveEscapeBits));
         uint16_t position;
-        if (!kSixBitPositions || !TryDecodePosSixBit(posTable, posLengths, posSymbols, bits, position)) {
-            store();
+        if (!kSixBitPositions || !TryDecodePosSixBit(posTable, posLengths, posSymbols, f.bits, position)) {
+            f.Store();
             position = kSixBitPositions ? DecodePosSixBit(c) : DecodePosAdaptive(c);
             if (DataStopped(c)) return Flow::kGoOn;
-            load();
+            f.Load();
         }
-        const uint32_t source = (windowPos - position - 1u) & mask;
-        length = std::min(length, originalSize - decodedCount);
-        decodedCount += length;
-        if (windowPos + length < windowSize && source + length <= windowSize) {
-            CopyShortMatch(window, windowPos, source, length);
-            windowPos += length;
-        } else {
-            store();
-            if (CopyMatch(c, source, length, flushed) == Flow::kStop) return Flow::kStop;
-            load();
-        }
+        if (f.Match(static_cast<uint32_t>(code - kLengthBase), position) == Flow::kStop) return Flow::kStop;
     }
-    store();
+    f.Store();
     return Flow::kGoOn;
 }
 
