@@ -121,17 +121,10 @@ uint16_t DecodeCodeLh3(FilterContext& context) {
     }
     --context.lh3CodesLeftInBlock;
 
-    uint16_t sym = context.buffers.codeTable[LookAhead(context) >> (16 - kCodeTableBits)];
-    if (sym < kLh3CodeSymbolCount) {
-        ConsumeBits(context.buffers.codeLengths[sym], context);
-    } else {
-        ConsumeBits(kCodeTableBits, context);
-        if (!WalkTree(sym, kLh3CodeSymbolCount, 0x8000, context)) {
-            ReportCorruptTable(context);
-            return 0;
-        }
-        ConsumeBits(static_cast<uint8_t>(context.buffers.codeLengths[sym] - kCodeTableBits), context);
-    }
+    uint16_t sym = 0;
+    if (!DecodeTableSymbol(context.buffers.codeTable, context.buffers.codeLengths, kLh3CodeSymbolCount, kCodeTableBits,
+                           context, sym))
+        return 0;
     if (sym == kLengthEscapeSymbol) return static_cast<uint16_t>(kLengthEscapeSymbol + ReadBits(kLengthEscapeBits, context));
     return sym;
 }
@@ -139,16 +132,8 @@ uint16_t DecodeCodeLh3(FilterContext& context) {
 uint16_t DecodePosSixBit(FilterContext& context) {
     if (context.tableCorrupt != 0) return 0;
     const uint16_t symbols = static_cast<uint16_t>(context.posCodeCount);
-    uint16_t sym = context.buffers.posTable[LookAhead(context) >> (16 - kPosTableBits)];
-    if (sym < symbols) {
-        ConsumeBits(context.buffers.posLengths[sym], context);
-    } else {
-        ConsumeBits(kPosTableBits, context);
-        if (!WalkTree(sym, symbols, 0x8000, context)) {
-            ReportCorruptTable(context);
-            return 0;
-        }
-        ConsumeBits(static_cast<uint8_t>(context.buffers.posLengths[sym] - kPosTableBits), context);
-    }
+    uint16_t sym = 0;
+    if (!DecodeTableSymbol(context.buffers.posTable, context.buffers.posLengths, symbols, kPosTableBits, context, sym))
+        return 0;
     return static_cast<uint16_t>((sym << kPosLowBits) + ReadBits(kPosLowBits, context));
 }

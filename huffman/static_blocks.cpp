@@ -149,34 +149,19 @@ uint16_t DecodeCodeStatic(FilterContext& context) {
     }
     --context.codesLeftInBlock;
 
-    uint16_t sym = context.buffers.codeTable[LookAhead(context) >> (16 - kCodeTableBits)];
-    if (sym < kCodeSymbolCount) {
-        ConsumeBits(context.buffers.codeLengths[sym], context);
-        return sym;
-    }
-    ConsumeBits(kCodeTableBits, context);
-    if (!WalkTree(sym, kCodeSymbolCount, 0x8000, context)) {
-        ReportCorruptTable(context);
+    uint16_t sym = 0;
+    if (!DecodeTableSymbol(context.buffers.codeTable, context.buffers.codeLengths, kCodeSymbolCount, kCodeTableBits,
+                           context, sym))
         return 0;
-    }
-    ConsumeBits(static_cast<uint8_t>(context.buffers.codeLengths[sym] - kCodeTableBits), context);
     return sym;
 }
 
 uint16_t DecodePosStatic(FilterContext& context) {
     if (context.tableCorrupt != 0) return 0;
     const uint16_t symbols = static_cast<uint16_t>(context.blockPosCodeCount);
-    uint16_t sym = context.buffers.posTable[LookAhead(context) >> (16 - kPosTableBits)];
-    if (sym < symbols) {
-        ConsumeBits(context.buffers.posLengths[sym], context);
-    } else {
-        ConsumeBits(kPosTableBits, context);
-        if (!WalkTree(sym, symbols, 0x8000, context)) {
-            ReportCorruptTable(context);
-            return 0;
-        }
-        ConsumeBits(static_cast<uint8_t>(context.buffers.posLengths[sym] - kPosTableBits), context);
-    }
+    uint16_t sym = 0;
+    if (!DecodeTableSymbol(context.buffers.posTable, context.buffers.posLengths, symbols, kPosTableBits, context, sym))
+        return 0;
     if (sym == 0) return 0;
     const uint8_t extraBits = static_cast<uint8_t>(sym - 1);
     return static_cast<uint16_t>((1u << extraBits) + ReadBits(extraBits, context));

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "extract/bit_reader.h"
 #include "filter/filter_context.h"
+#include "huffman/huffman_tables.h"
 
 // Follows the tree from node `entry` by the bits of lookAhead that `mask`
 // selects, starting at the mask's bit and moving one bit lower per step, so a
@@ -20,4 +22,25 @@ inline bool WalkTree(uint16_t& entry, uint16_t symbolCount, uint16_t mask, const
         if (entry < symbolCount) return true;
     }
     return false;
+}
+
+// The next symbol of a code whose first `tableBits` bits index `table`: a
+// code of at most that many bits stands in the table as its symbol, a longer
+// one continues in the tree below its entry. Consumes the code's bits, as
+// `lengths` gives them. False, with the table reported corrupt, when the walk
+// breaks.
+inline bool DecodeTableSymbol(const uint16_t* table, const uint8_t* lengths, uint16_t symbolCount, uint8_t tableBits,
+                              FilterContext& context, uint16_t& sym) {
+    sym = table[LookAhead(context) >> (16 - tableBits)];
+    if (sym < symbolCount) {
+        ConsumeBits(lengths[sym], context);
+        return true;
+    }
+    ConsumeBits(tableBits, context);
+    if (!WalkTree(sym, symbolCount, 0x8000, context)) {
+        ReportCorruptTable(context);
+        return false;
+    }
+    ConsumeBits(static_cast<uint8_t>(lengths[sym] - tableBits), context);
+    return true;
 }
