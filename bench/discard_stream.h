@@ -5,30 +5,23 @@
 #include <cstdint>
 
 #include "filter/host_interface.h"
+#include "host/stream_object.h"
 
 namespace lzhbench {
 
-class DiscardStream {
+class DiscardStream : public lzhhost::StreamObject {
 public:
-    DiscardStream();
-    DiscardStream(const DiscardStream&) = delete;
-    DiscardStream& operator=(const DiscardStream&) = delete;
+    DiscardStream() = default;
 
-    HostStream* stream() { return &raw_.base; }
     uint64_t written() const { return written_; }
     void Reset() { written_ = 0; }
 
 private:
-    struct Raw {
-        HostStream base;
-        DiscardStream* self;
-    };
-    static int32_t Read(HostStream* s, void* buffer, uint32_t count, uint32_t* delivered);
-    static int32_t Write(HostStream* s, const void* buffer, uint32_t count, uint32_t* written);
-    static int32_t Seek(HostStream* s, uint16_t origin, int32_t offset);
-    static int32_t Tell(HostStream* s, uint32_t* position);
+    int32_t Read(void* buffer, uint32_t count, uint32_t* delivered) override;
+    int32_t Write(const void* buffer, uint32_t count, uint32_t* written) override;
+    int32_t Seek(uint16_t origin, int32_t offset) override;
+    int32_t Tell(uint32_t* position) override;
 
-    Raw raw_;
     uint64_t written_ = 0;
 };
 

@@ -12,21 +12,15 @@ constexpr int32_t kStreamFailed = -1;
 }  // namespace
 
 MemberSink::MemberSink(HostStream* forward, uint64_t limit) : forward_(forward), limit_(limit) {
-    raw_.base.reserved = nullptr;
-    raw_.base.Read = &Read;
-    raw_.base.Write = &Write;
-    raw_.base.Seek = &Seek;
-    raw_.base.Tell = &Tell;
-    raw_.self = this;
 }
 
-int32_t MemberSink::Read(HostStream*, void*, uint32_t, uint32_t* delivered) {
+int32_t MemberSink::Read(void*, uint32_t, uint32_t* delivered) {
     *delivered = 0;
     return kStreamFailed;
 }
 
-int32_t MemberSink::Write(HostStream* s, const void* buffer, uint32_t count, uint32_t* written) {
-    MemberSink& sink = *reinterpret_cast<Raw*>(s)->self;
+int32_t MemberSink::Write(const void* buffer, uint32_t count, uint32_t* written) {
+    MemberSink& sink = *this;
     uint32_t room = static_cast<uint32_t>(std::min<uint64_t>(count, sink.limit_ - sink.count_));
     if (room < count) sink.overflowed_ = true;
     uint32_t taken = room;
@@ -42,8 +36,8 @@ int32_t MemberSink::Write(HostStream* s, const void* buffer, uint32_t count, uin
     return taken == count ? kStreamOk : kStreamFailed;
 }
 
-int32_t MemberSink::Seek(HostStream*, uint16_t, int32_t) { return kStreamFailed; }
+int32_t MemberSink::Seek(uint16_t, int32_t) { return kStreamFailed; }
 
-int32_t MemberSink::Tell(HostStream*, uint32_t*) { return kStreamFailed; }
+int32_t MemberSink::Tell(uint32_t*) { return kStreamFailed; }
 
 }  // namespace lzhview

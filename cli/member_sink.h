@@ -6,34 +6,27 @@
 #include <cstdint>
 
 #include "filter/host_interface.h"
+#include "host/stream_object.h"
 
 namespace lzhview {
 
-class MemberSink {
+class MemberSink : public lzhhost::StreamObject {
 public:
     // `forward` may be null. Bytes beyond `limit` are not taken: the Write
     // that carries them reports only the bytes within it.
     MemberSink(HostStream* forward, uint64_t limit);
-    MemberSink(const MemberSink&) = delete;
-    MemberSink& operator=(const MemberSink&) = delete;
 
-    HostStream* stream() { return &raw_.base; }
     uint64_t count() const { return count_; }
     uint16_t crc() const { return crc_; }
     bool overflowed() const { return overflowed_; }
     bool forwardFailed() const { return forwardFailed_; }
 
 private:
-    struct Raw {
-        HostStream base;
-        MemberSink* self;
-    };
-    static int32_t Read(HostStream* s, void* buffer, uint32_t count, uint32_t* delivered);
-    static int32_t Write(HostStream* s, const void* buffer, uint32_t count, uint32_t* written);
-    static int32_t Seek(HostStream* s, uint16_t origin, int32_t offset);
-    static int32_t Tell(HostStream* s, uint32_t* position);
+    int32_t Read(void* buffer, uint32_t count, uint32_t* delivered) override;
+    int32_t Write(const void* buffer, uint32_t count, uint32_t* written) override;
+    int32_t Seek(uint16_t origin, int32_t offset) override;
+    int32_t Tell(uint32_t* position) override;
 
-    Raw raw_;
     HostStream* forward_;
     uint64_t limit_;
     uint64_t count_ = 0;

@@ -15,12 +15,6 @@ constexpr uint16_t kFromCurrent = 1;
 }  // namespace
 
 FileStream::FileStream(int descriptor, bool owned) : descriptor_(descriptor), owned_(owned) {
-    raw_.base.reserved = nullptr;
-    raw_.base.Read = &Read;
-    raw_.base.Write = &Write;
-    raw_.base.Seek = &Seek;
-    raw_.base.Tell = &Tell;
-    raw_.self = this;
 }
 
 FileStream::~FileStream() { Close(); }
@@ -45,8 +39,8 @@ bool FileStream::OpenWrite(const std::string& path) {
 }
 
 // Reads until `count` bytes have arrived or the file ends.
-int32_t FileStream::Read(HostStream* s, void* buffer, uint32_t count, uint32_t* delivered) {
-    FileStream& f = From(s);
+int32_t FileStream::Read(void* buffer, uint32_t count, uint32_t* delivered) {
+    FileStream& f = *this;
     uint32_t done = 0;
     while (done < count) {
         ssize_t n = ::read(f.descriptor_, static_cast<char*>(buffer) + done, count - done);
@@ -63,8 +57,8 @@ int32_t FileStream::Read(HostStream* s, void* buffer, uint32_t count, uint32_t* 
     return kStreamOk;
 }
 
-int32_t FileStream::Write(HostStream* s, const void* buffer, uint32_t count, uint32_t* written) {
-    FileStream& f = From(s);
+int32_t FileStream::Write(const void* buffer, uint32_t count, uint32_t* written) {
+    FileStream& f = *this;
     uint32_t done = 0;
     while (done < count) {
         ssize_t n = ::write(f.descriptor_, static_cast<const char*>(buffer) + done, count - done);
@@ -81,8 +75,8 @@ int32_t FileStream::Write(HostStream* s, const void* buffer, uint32_t count, uin
 }
 
 // Origin 0: the 32 bits are an unsigned position; origin 1: a signed distance.
-int32_t FileStream::Seek(HostStream* s, uint16_t origin, int32_t offset) {
-    FileStream& f = From(s);
+int32_t FileStream::Seek(uint16_t origin, int32_t offset) {
+    FileStream& f = *this;
     off_t result = -1;
     if (origin == kFromStart) result = ::lseek(f.descriptor_, static_cast<off_t>(static_cast<uint32_t>(offset)), SEEK_SET);
     else if (origin == kFromCurrent) result = ::lseek(f.descriptor_, static_cast<off_t>(offset), SEEK_CUR);
@@ -95,8 +89,8 @@ int32_t FileStream::Seek(HostStream* s, uint16_t origin, int32_t offset) {
 }
 
 // A position beyond 32 bits cannot be reported: Tell fails.
-int32_t FileStream::Tell(HostStream* s, uint32_t* position) {
-    FileStream& f = From(s);
+int32_t FileStream::Tell(uint32_t* position) {
+    FileStream& f = *this;
     off_t here = ::lseek(f.descriptor_, 0, SEEK_CUR);
     if (here < 0 || here > static_cast<off_t>(UINT32_MAX)) {
         f.lastError_ = here < 0 ? errno : EOVERFLOW;

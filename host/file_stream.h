@@ -6,16 +6,15 @@
 #include <string>
 
 #include "filter/host_interface.h"
+#include "host/stream_object.h"
 
 namespace lzhhost {
 
-class FileStream {
+class FileStream : public StreamObject {
 public:
     // Takes the descriptor; it is closed with the stream when `owned`.
     explicit FileStream(int descriptor = -1, bool owned = true);
     ~FileStream();
-    FileStream(const FileStream&) = delete;
-    FileStream& operator=(const FileStream&) = delete;
 
     // Opens `path` for reading. False with errno set when it cannot be opened.
     bool OpenRead(const std::string& path);
@@ -25,22 +24,15 @@ public:
 
     bool isOpen() const { return descriptor_ >= 0; }
     int descriptor() const { return descriptor_; }
-    HostStream* stream() { return &raw_.base; }
     // errno of the last failed Read, Write, Seek or Tell; 0 if none failed.
     int lastError() const { return lastError_; }
 
 private:
-    struct Raw {
-        HostStream base;
-        FileStream* self;
-    };
-    static int32_t Read(HostStream* s, void* buffer, uint32_t count, uint32_t* delivered);
-    static int32_t Write(HostStream* s, const void* buffer, uint32_t count, uint32_t* written);
-    static int32_t Seek(HostStream* s, uint16_t origin, int32_t offset);
-    static int32_t Tell(HostStream* s, uint32_t* position);
-    static FileStream& From(HostStream* s) { return *reinterpret_cast<Raw*>(s)->self; }
+    int32_t Read(void* buffer, uint32_t count, uint32_t* delivered) override;
+    int32_t Write(const void* buffer, uint32_t count, uint32_t* written) override;
+    int32_t Seek(uint16_t origin, int32_t offset) override;
+    int32_t Tell(uint32_t* position) override;
 
-    Raw raw_;
     int descriptor_ = -1;
     bool owned_ = true;
     int lastError_ = 0;

@@ -6,12 +6,6 @@
 namespace lzhhost {
 
 MemoryStream::MemoryStream(std::vector<uint8_t> data) : data_(std::move(data)) {
-    raw_.base.reserved = nullptr;
-    raw_.base.Read = &Read;
-    raw_.base.Write = &Write;
-    raw_.base.Seek = &Seek;
-    raw_.base.Tell = &Tell;
-    raw_.self = this;
 }
 
 size_t MemoryStream::countOf(StreamCall::Kind kind) const {
@@ -23,8 +17,8 @@ void MemoryStream::Record(const StreamCall& call) {
     if (recording_) calls_.push_back(call);
 }
 
-int32_t MemoryStream::Read(HostStream* s, void* buffer, uint32_t count, uint32_t* delivered) {
-    MemoryStream& m = From(s);
+int32_t MemoryStream::Read(void* buffer, uint32_t count, uint32_t* delivered) {
+    MemoryStream& m = *this;
     size_t index = m.reads_++;
     uint64_t available = m.position_ < m.data_.size() ? m.data_.size() - m.position_ : 0;
     uint32_t copy = static_cast<uint32_t>(std::min<uint64_t>(count, available));
@@ -40,8 +34,8 @@ int32_t MemoryStream::Read(HostStream* s, void* buffer, uint32_t count, uint32_t
     return 0;
 }
 
-int32_t MemoryStream::Write(HostStream* s, const void* buffer, uint32_t count, uint32_t* written) {
-    MemoryStream& m = From(s);
+int32_t MemoryStream::Write(const void* buffer, uint32_t count, uint32_t* written) {
+    MemoryStream& m = *this;
     size_t index = m.writes_++;
     uint32_t report = m.writeReport ? m.writeReport(index, count) : count;
     uint32_t store = std::min(report, count);
@@ -57,8 +51,8 @@ int32_t MemoryStream::Write(HostStream* s, const void* buffer, uint32_t count, u
     return 0;
 }
 
-int32_t MemoryStream::Seek(HostStream* s, uint16_t origin, int32_t offset) {
-    MemoryStream& m = From(s);
+int32_t MemoryStream::Seek(uint16_t origin, int32_t offset) {
+    MemoryStream& m = *this;
     StreamCall call{StreamCall::kSeek};
     call.origin = origin;
     call.offset = offset;
@@ -73,8 +67,8 @@ int32_t MemoryStream::Seek(HostStream* s, uint16_t origin, int32_t offset) {
     return 0;
 }
 
-int32_t MemoryStream::Tell(HostStream* s, uint32_t* position) {
-    MemoryStream& m = From(s);
+int32_t MemoryStream::Tell(uint32_t* position) {
+    MemoryStream& m = *this;
     size_t index = m.tells_++;
     StreamCall call{StreamCall::kTell};
     call.positionBefore = static_cast<uint32_t>(m.position_);

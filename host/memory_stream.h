@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filter/host_interface.h"
+#include "host/stream_object.h"
 
 namespace lzhhost {
 
@@ -21,13 +22,10 @@ struct StreamCall {
     uint32_t positionBefore = 0;
 };
 
-class MemoryStream {
+class MemoryStream : public StreamObject {
 public:
     explicit MemoryStream(std::vector<uint8_t> data = {});
-    MemoryStream(const MemoryStream&) = delete;
-    MemoryStream& operator=(const MemoryStream&) = delete;
 
-    HostStream* stream() { return &raw_.base; }
     const std::vector<uint8_t>& data() const { return data_; }
     uint64_t position() const { return position_; }
     void setPosition(uint64_t position) { position_ = position; }
@@ -48,18 +46,12 @@ public:
     std::function<uint32_t(size_t index, uint32_t count)> writeReport;
 
 private:
-    struct Raw {
-        HostStream base;
-        MemoryStream* self;
-    };
-    static int32_t Read(HostStream* s, void* buffer, uint32_t count, uint32_t* delivered);
-    static int32_t Write(HostStream* s, const void* buffer, uint32_t count, uint32_t* written);
-    static int32_t Seek(HostStream* s, uint16_t origin, int32_t offset);
-    static int32_t Tell(HostStream* s, uint32_t* position);
-    static MemoryStream& From(HostStream* s) { return *reinterpret_cast<Raw*>(s)->self; }
+    int32_t Read(void* buffer, uint32_t count, uint32_t* delivered) override;
+    int32_t Write(const void* buffer, uint32_t count, uint32_t* written) override;
+    int32_t Seek(uint16_t origin, int32_t offset) override;
+    int32_t Tell(uint32_t* position) override;
     void Record(const StreamCall& call);
 
-    Raw raw_;
     std::vector<uint8_t> data_;
     uint64_t position_ = 0;
     std::vector<StreamCall> calls_;
