@@ -42,7 +42,12 @@ void PrimeBits(FilterContext& context) {
 void RefillBits(FilterContext& context) {
     if (bit_reader_detail::RefillEightBytes(context)) return;
     while (context.bitCount <= 56) {
-        if (context.readPos == context.readEnd && !FillReadAhead(context)) return;
+        // The next block is read once fewer than kBitsKeptAhead bits of this
+        // one are left: a point that depends only on the bits consumed, not
+        // on how far the buffer was filled before.
+        if (context.readPos == context.readEnd &&
+            (context.bitCount >= kBitsKeptAhead || !FillReadAhead(context)))
+            return;
         context.bitBuffer |= static_cast<uint64_t>(context.ioBuffer[context.readPos++]) << (56 - context.bitCount);
         context.bitCount += 8;
     }

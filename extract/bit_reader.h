@@ -4,8 +4,9 @@
 // The data is read from the input stream in blocks of up to 8,192 bytes into
 // the I/O buffer, never beyond the member's data (packedLeft counts what is
 // still unread). bitBuffer holds the next bits, the next one in bit 63;
-// bitCount of them are the member's data and zeros follow them. Outside a
-// call the buffer holds at least 32 bits of data, or all that is left.
+// bitCount of them are the member's data; behind them stand zeros or the
+// data's own next bits. Outside a call the buffer holds at least 32 bits of
+// data, or all that is left.
 //
 // Consuming a bit beyond the member's data marks the data exhausted; looking
 // ahead at the zeros behind it does not.
@@ -90,8 +91,11 @@ __attribute__((always_inline)) inline uint16_t ReadBits(uint8_t n, FilterContext
 // The BitReader's state held in locals, for a decoding loop that runs only
 // while the block read ahead holds at least kFastInputMargin more bytes. Every
 // refill then finds eight bytes, so no bit beyond the data is consumed and no
-// read is issued; Consume moves the state exactly as ConsumeBits does, so
-// Store hands the careful path the state it would have reached itself.
+// read is issued. Consume moves the state exactly as ConsumeBits does; Refill
+// and Take may hold more bytes of the block in the buffer than ConsumeBits
+// would, which changes no bit taken and no read issued: the next block is read
+// when fewer than kBitsKeptAhead bits of the current one are left unconsumed,
+// however full the buffer was kept.
 inline constexpr uint32_t kFastInputMargin = 32;  // far more than one code's bits
 
 struct FastBits {
@@ -103,7 +107,10 @@ struct FastBits {
     explicit FastBits(const FilterContext& context)
         : buffer(context.bitBuffer), count(context.bitCount), pos(context.readPos), data(context.ioBuffer) {}
 
-    void Store(FilterContext& context) const {
+    // Hands the state back with at least kBitsKeptAhead bits, as the careful
+    // path expects it.
+    void Store(FilterContext& context) {
+        if (count < kBitsKeptAhead) Refill();
         context.bitBuffer = buffer;
         context.bitCount = count;
         context.readPos = pos;
@@ -124,6 +131,24 @@ struct FastBits {
             pos += bytes;
             count += static_cast<int32_t>(bytes * 8);
         }
+    }
+
+    // Tops the buffer up to at least 57 bits, eight bytes read at once; from
+    // any count of 1..64, with the same bits that Consume would bring in.
+    __attribute__((always_inline)) void Refill() {
+        uint64_t word;
+        std::memcpy(&word, data + pos, 8);
+        word = __builtin_bswap64(word);
+        const uint32_t bytes = static_cast<uint32_t>(64 - count) / 8;
+        buffer |= (word >> 1) >> (count - 1);
+        pos += bytes;
+        count += static_cast<int32_t>(bytes * 8);
+    }
+
+    // Drops n bits that the buffer holds, with no refill.
+    __attribute__((always_inline)) void Take(uint32_t n) {
+        buffer <<= n;
+        count -= static_cast<int32_t>(n);
     }
 
     // n <= 16.

@@ -88,21 +88,38 @@ Flow CopyMatch(FilterContext& c, uint32_t source, uint32_t length, uint32_t& flu
     return Flow::kGoOn;
 }
 
-// A match that neither wraps around the window nor reaches its end, copied
-// eight bytes at a time where that gives the bytes of a byte-by-byte copy:
-// the source lies ahead of the destination, or at least eight bytes behind it.
+// A match that neither wraps around the window nor comes within eight bytes
+// of its end, in the order of a byte-by-byte copy. Where the source lies ahead
+// of the destination or at least eight bytes behind it, eight bytes go at a
+// time; the last eight may run past the match, so the eight bytes behind it
+// (history that later matches may still reach) are put back afterwards.
 inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t source, uint32_t length) {
     uint8_t* to = window + destination;
     const uint8_t* from = window + source;
-    uint32_t i = 0;
     if (source > destination || destination - source >= 8) {
-        for (; i + 8 <= length; i += 8) {
+        uint64_t behind;
+        std::memcpy(&behind, to + length, 8);
+        for (uint32_t i = 0; i < length; i += 8) {
             uint64_t chunk;
             std::memcpy(&chunk, from + i, 8);
             std::memcpy(to + i, &chunk, 8);
         }
+        std::memcpy(to + length, &behind, 8);
+        return;
     }
-    for (; i < length; ++i) to[i] = from[i];
+    if (destination - source == 1) {
+        std::memset(to, *from, length);
+        return;
+    }
+    for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+}
+
+// The room CopyShortMatch needs behind a match, at its source and at its
+// destination.
+constexpr uint32_t kShortCopySlack = 8;
+
+inline bool FitsShortCopy(uint32_t windowSize, uint32_t destination, uint32_t source, uint32_t length) {
+    return destination + length + kShortCopySlack <= windowSize && source + length + kShortCopySlack <= windowSize;
 }
 
 // The frame's and the bit reader's state in locals, for the fast loops: the
@@ -158,7 +175,7 @@ struct FastFrame {
         const uint32_t source = (windowPos - position - 1u) & (windowSize - 1);
         length = std::min(length, originalSize - decodedCount);
         decodedCount += length;
-        if (windowPos + length < windowSize && source + length <= windowSize) {
+        if (FitsShortCopy(windowSize, windowPos, source, length)) {
             CopyShortMatch(window, windowPos, source, length);
             windowPos += length;
             return Flow::kGoOn;
@@ -172,35 +189,40 @@ struct FastFrame {
 
 // The fast loop of -lh4- .. -lh7-: runs while the block has codes left, the
 // block read ahead holds kFastInputMargin more bytes and each code resolves in
-// one table lookup, and returns at the first code that needs more, which the
-// careful step of DecodeCodes then takes. It does what that step does, on a
-// FastFrame; a position code longer than its table's bits is read by
-// DecodePosStatic on the context.
+// one lookup of its resolved entries, and returns at the first code that needs
+// more, which the careful step of DecodeCodes then takes. It does what that
+// step does, on a FastFrame; a position code longer than its table's bits is
+// read by DecodePosStatic on the context. Each turn starts with the buffer
+// topped up to more bits than one code and its position take.
 Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
+    static_assert(kStaticTurnBits < 57, "a turn fits the topped-up buffer");
     if (c.tableCorrupt != 0 || c.bitCount < kBitsKeptAhead) return Flow::kGoOn;
-    const StaticTables tables(c);
+    const uint32_t* const codeEntries = c.fastCodeEntries;
+    const uint32_t* const posEntries = c.fastPosEntries;
     FastFrame f(c, flushed);
     uint16_t codesLeft = c.codesLeftInBlock;
     while (codesLeft != 0 && f.GoesOn()) {
-        uint16_t code;
-        if (!TryDecodeCodeStatic(tables, f.bits, code)) break;
+        f.bits.Refill();
+        const uint32_t entry = PeekCodeEntry(codeEntries, f.bits);
+        if ((entry & kFastEntrySlow) != 0) break;
+        f.bits.Take(entry & kFastEntryLengthMask);
         --codesLeft;
-        if (code <= 0xFF) {
-            if (f.Literal(static_cast<uint8_t>(code)) == Flow::kStop) {
+        if ((entry & kFastEntryMatch) == 0) {
+            if (f.Literal(static_cast<uint8_t>(entry >> kFastEntryValueShift)) == Flow::kStop) {
                 c.codesLeftInBlock = codesLeft;
                 return Flow::kStop;
             }
             continue;
         }
         uint16_t position;
-        if (!TryDecodePosStatic(tables, f.bits, position)) {
+        if (!TryDecodePosStatic(posEntries, f.bits, position)) {
             f.Store();
             c.codesLeftInBlock = codesLeft;
             position = DecodePosStatic(c);
             if (DataStopped(c)) return Flow::kGoOn;
             f.Load();
         }
-        if (f.Match(static_cast<uint32_t>(code - kLengthBase), position) == Flow::kStop) {
+        if (f.Match(entry >> kFastEntryValueShift, position) == Flow::kStop) {
             c.codesLeftInBlock = codesLeft;
             return Flow::kStop;
         }
@@ -277,7 +299,7 @@ Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
         // A final match never carries the output past the original size.
         length = std::min(length, originalSize - c.decodedCount);
         c.decodedCount += length;
-        if (c.windowPos + length < windowSize && source + length <= windowSize) {
+        if (FitsShortCopy(windowSize, c.windowPos, source, length)) {
             CopyShortMatch(window, c.windowPos, source, length);
             c.windowPos += length;
         } else if (CopyMatch(c, source, length, flushed) == Flow::kStop) {

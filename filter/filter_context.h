@@ -108,6 +108,10 @@ struct FilterContext {
     uint16_t posTotal;
     uint32_t nextPosLeafAt;
     uint32_t posLimit;
+    // the static block's codeTable and posTable, each entry resolved with the
+    // bits it takes (see huffman/static_fast_path.h)
+    uint32_t fastCodeEntries[kCodeTableCount];
+    uint32_t fastPosEntries[kPosTableCount];
 
     // working buffers: the 14 allocations, then their 14 bindings
     DecoderBuffers decoderAllocations;

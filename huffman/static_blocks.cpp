@@ -146,6 +146,7 @@ uint16_t DecodeCodeStatic(FilterContext& context) {
         ReadPosLengths(static_cast<uint16_t>(context.blockPosCodeCount), static_cast<uint8_t>(context.posCountBits),
                        kNoSkip, context);
         if (context.tableCorrupt != 0) return 0;
+        ResolveStaticBlockTables(context);
     }
     --context.codesLeftInBlock;
 

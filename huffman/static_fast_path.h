@@ -1,7 +1,11 @@
-// -lh4- .. -lh7-: the codes of a static block that one table lookup resolves,
-// decoded from the frame's fast loop on a FastBits cursor. Whatever needs more
-// (a code longer than the table's bits, a new block, a corrupt table) is left
-// to DecodeCodeStatic and DecodePosStatic, which take the same bits.
+// -lh4- .. -lh7-: the codes of a static block that one lookup resolves, for
+// the frame's fast loop. When a block's tables are read, every entry of
+// codeTable and posTable is resolved once into an entry that holds what the
+// careful decoders would make of it: the symbol's meaning together with the
+// bits it takes (for a position, with its extra bits). Whatever needs more (a
+// code that continues in the tree, a length beyond the table's bits, a new
+// block, a corrupt table) is left to DecodeCodeStatic and DecodePosStatic,
+// which take the same bits.
 #pragma once
 
 #include <cstdint>
@@ -13,45 +17,47 @@ inline constexpr uint16_t kStaticCodeSymbolCount = 510;
 inline constexpr int16_t kStaticCodeTableBits = 12;
 inline constexpr int16_t kStaticPosTableBits = 8;
 
-// The block's tables, bound once for a run of the fast loop.
-struct StaticTables {
-    const uint16_t* codeTable;
-    const uint8_t* codeLengths;
-    const uint16_t* posTable;
-    const uint8_t* posLengths;
-    uint16_t posSymbols;
+// A resolved code entry, 32 bits:
+//   bits 0..4    the code's length in bits (at most kStaticCodeTableBits)
+//   bit 6        kFastEntrySlow: the careful decoder takes this code
+//   bit 7        kFastEntryMatch: a match code; else a literal
+//   bits 16..31  the literal byte, or the match length (symbol - 253)
+// A resolved position entry, 32 bits:
+//   bits 0..4    the position code's length (at most kStaticPosTableBits)
+//   bit 6        kFastEntrySlow
+//   bits 8..12   the count of low bits that follow the code
+//   bits 16..31  the position's high part: 0, or 2^(symbol - 1)
+inline constexpr uint32_t kFastEntryLengthMask = 0x1F;
+inline constexpr uint32_t kFastEntrySlow = 1u << 6;
+inline constexpr uint32_t kFastEntryMatch = 1u << 7;
+inline constexpr uint32_t kFastEntryValueShift = 16;
+inline constexpr uint32_t kFastEntryExtraShift = 8;
 
-    explicit StaticTables(const FilterContext& context)
-        : codeTable(context.buffers.codeTable),
-          codeLengths(context.buffers.codeLengths),
-          posTable(context.buffers.posTable),
-          posLengths(context.buffers.posLengths),
-          posSymbols(static_cast<uint16_t>(context.blockPosCodeCount)) {}
-};
+// Resolves the block's codeTable and posTable into fastCodeEntries and
+// fastPosEntries; called once the block's three tables are read.
+void ResolveStaticBlockTables(FilterContext& context);
 
-// The next code when the code table holds it whole; false, with nothing
-// consumed, when the code continues in the tree.
-__attribute__((always_inline)) inline bool TryDecodeCodeStatic(const StaticTables& tables, FastBits& bits,
-                                                               uint16_t& code) {
-    const uint16_t sym = tables.codeTable[bits.Peek16() >> (16 - kStaticCodeTableBits)];
-    if (sym >= kStaticCodeSymbolCount) return false;
-    bits.Consume(tables.codeLengths[sym]);
-    code = sym;
-    return true;
+// The bits one turn of the fast loop takes at most: a code, a position code
+// and its low bits, each within its table's bits.
+inline constexpr int32_t kStaticTurnBits = kStaticCodeTableBits + kStaticPosTableBits + 15;
+
+// The next code's entry; the caller consumes its length unless it is slow.
+__attribute__((always_inline)) inline uint32_t PeekCodeEntry(const uint32_t* codeEntries, const FastBits& bits) {
+    return codeEntries[bits.buffer >> (64 - kStaticCodeTableBits)];
 }
 
-// The next position when the position table holds its code whole, with the
-// sym - 1 low bits that follow it; false, with nothing consumed, otherwise.
-__attribute__((always_inline)) inline bool TryDecodePosStatic(const StaticTables& tables, FastBits& bits,
+// The position that follows a match code when its entry resolves it, with
+// the code and its low bits consumed; false, with nothing consumed, when the
+// careful decoder must take it.
+__attribute__((always_inline)) inline bool TryDecodePosStatic(const uint32_t* posEntries, FastBits& bits,
                                                               uint16_t& position) {
-    const uint16_t sym = tables.posTable[bits.Peek16() >> (16 - kStaticPosTableBits)];
-    if (sym >= tables.posSymbols) return false;
-    bits.Consume(tables.posLengths[sym]);
-    if (sym == 0) {
-        position = 0;
-        return true;
-    }
-    const uint32_t extraBits = sym - 1u;
-    position = static_cast<uint16_t>((1u << extraBits) + bits.Read(extraBits));
+    const uint32_t entry = posEntries[bits.buffer >> (64 - kStaticPosTableBits)];
+    if ((entry & kFastEntrySlow) != 0) return false;
+    const uint32_t codeLength = entry & kFastEntryLengthMask;
+    const uint32_t lowBits = (entry >> kFastEntryExtraShift) & kFastEntryLengthMask;
+    // The low bits stand right behind the code; a count of 0 gives 0.
+    const uint32_t low = static_cast<uint32_t>(((bits.buffer << codeLength) >> 1) >> (63 - lowBits));
+    position = static_cast<uint16_t>((entry >> kFastEntryValueShift) + low);
+    bits.Take(codeLength + lowBits);
     return true;
 }
