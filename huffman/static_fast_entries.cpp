@@ -4,6 +4,8 @@
 // entry, whatever the tables hold.
 #include "huffman/static_fast_path.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr uint16_t kLastLiteral = 0xFF;
@@ -31,15 +33,26 @@ uint32_t ResolvePosEntry(uint16_t sym, uint16_t posSymbols, const uint8_t* posLe
 void ResolveStaticBlockTables(FilterContext& context) {
     const uint16_t* const codeTable = context.buffers.codeTable;
     const uint8_t* const codeLengths = context.buffers.codeLengths;
-    // A table is mostly runs of one symbol: each run is resolved once.
+    uint32_t* const codeEntries = context.fastCodeEntries;
+    // A table is mostly runs of one symbol: each run is resolved once, and
+    // four entries of a run are checked and written at a time.
     uint16_t runSymbol = codeTable[0];
     uint32_t entry = ResolveCodeEntry(runSymbol, codeLengths);
-    for (uint32_t i = 0; i < kCodeTableCount; ++i) {
-        if (codeTable[i] != runSymbol) {
-            runSymbol = codeTable[i];
-            entry = ResolveCodeEntry(runSymbol, codeLengths);
+    constexpr uint64_t kFourTimes = 0x0001000100010001ull;
+    for (uint32_t i = 0; i < kCodeTableCount; i += 4) {
+        uint64_t four;
+        std::memcpy(&four, codeTable + i, sizeof four);
+        if (four == runSymbol * kFourTimes) {
+            for (uint32_t k = 0; k < 4; ++k) codeEntries[i + k] = entry;
+            continue;
         }
-        context.fastCodeEntries[i] = entry;
+        for (uint32_t k = i; k < i + 4; ++k) {
+            if (codeTable[k] != runSymbol) {
+                runSymbol = codeTable[k];
+                entry = ResolveCodeEntry(runSymbol, codeLengths);
+            }
+            codeEntries[k] = entry;
+        }
     }
     const uint16_t posSymbols = static_cast<uint16_t>(context.blockPosCodeCount);
     for (uint32_t i = 0; i < kPosTableCount; ++i) {
