@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace lzhhost {
 
 inline constexpr uint16_t kCrc16Polynomial = 0xA001;
@@ -32,17 +36,90 @@ inline constexpr std::array<std::array<uint16_t, 256>, 8> kCrc16Slices = [] {
     return slices;
 }();
 
-// Continues `crc` over `size` bytes.
-inline uint16_t UpdateCrc16(uint16_t crc, const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
+namespace crc16_detail {
+
+inline uint16_t SliceStep(uint16_t crc, const uint8_t* bytes) {
     const auto& t = kCrc16Slices;
-    for (; size >= 8; bytes += 8, size -= 8) {
-        crc = static_cast<uint16_t>(t[7][(crc ^ bytes[0]) & 0xFF] ^ t[6][(crc >> 8) ^ bytes[1]] ^ t[5][bytes[2]] ^
-                                    t[4][bytes[3]] ^ t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^
-                                    t[0][bytes[7]]);
-    }
+    return static_cast<uint16_t>(t[7][(crc ^ bytes[0]) & 0xFF] ^ t[6][(crc >> 8) ^ bytes[1]] ^ t[5][bytes[2]] ^
+                                 t[4][bytes[3]] ^ t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]]);
+}
+
+// Eight bytes a step, then byte by byte.
+inline uint16_t UpdateBySlices(uint16_t crc, const uint8_t* bytes, size_t size) {
+    for (; size >= 8; bytes += 8, size -= 8) crc = SliceStep(crc, bytes);
     for (size_t i = 0; i < size; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ kCrc16Table[(crc ^ bytes[i]) & 0xFF]);
     return crc;
+}
+
+#if defined(__x86_64__)
+// Folding with carry-less multiplication. Read as a polynomial, the CRC of a
+// message M is M * x^16 mod P, the first bit (bit 0 of byte 0) of highest
+// degree; 16 bytes loaded little-endian hold it bit-reversed. Any 16 bytes F
+// with F = M mod P have M's CRC, so a running 16-byte F followed by D more
+// bytes is replaced by F * x^(8D) mod P (under 80 bits) xor those bytes. For
+// F = H x^64 + L, that is H * x^(64 + 8D) + L * x^(8D): each half times a
+// constant below 16 bits. Reversed operands give a product reversed one bit
+// short, so the constants are x^(n - 1) mod P, reversed into 64 bits.
+constexpr uint64_t ReversedPowerModP(uint32_t n) {
+    uint32_t r = 1;  // x^n mod P, P = x^16 + x^15 + x^2 + 1
+    for (uint32_t i = 0; i < n; ++i) {
+        r <<= 1;
+        if ((r & 0x10000u) != 0) r ^= 0x18005u;
+    }
+    uint64_t reversed = 0;
+    for (int d = 0; d < 16; ++d)
+        if (((r >> d) & 1u) != 0) reversed |= uint64_t{1} << (63 - d);
+    return reversed;
+}
+
+// Constants to fold 16 bytes over the D bytes that follow them.
+#define LZH_CRC16_FOLD_CONSTANTS(D)                                                      \
+    _mm_set_epi64x(static_cast<long long>(ReversedPowerModP(8 * (D) - 1)),               \
+                   static_cast<long long>(ReversedPowerModP(64 + 8 * (D) - 1)))
+
+__attribute__((target("pclmul"))) inline __m128i FoldOver(__m128i f, __m128i constants) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(f, constants, 0x00), _mm_clmulepi64_si128(f, constants, 0x11));
+}
+
+// At least 64 bytes: four running blocks over 64-byte steps, joined into one,
+// then 16-byte steps; the last 16 bytes of F and the tail go through the
+// tables.
+__attribute__((target("pclmul"))) inline uint16_t UpdateByFolding(uint16_t crc, const uint8_t* bytes, size_t size) {
+    auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    // A running CRC joins the message as its first two bytes xor the CRC.
+    __m128i f0 = _mm_xor_si128(load(bytes), _mm_cvtsi32_si128(crc));
+    __m128i f1 = load(bytes + 16), f2 = load(bytes + 32), f3 = load(bytes + 48);
+    bytes += 64;
+    size -= 64;
+    const __m128i over64 = LZH_CRC16_FOLD_CONSTANTS(64);
+    for (; size >= 64; bytes += 64, size -= 64) {
+        f0 = _mm_xor_si128(FoldOver(f0, over64), load(bytes));
+        f1 = _mm_xor_si128(FoldOver(f1, over64), load(bytes + 16));
+        f2 = _mm_xor_si128(FoldOver(f2, over64), load(bytes + 32));
+        f3 = _mm_xor_si128(FoldOver(f3, over64), load(bytes + 48));
+    }
+    const __m128i over16 = LZH_CRC16_FOLD_CONSTANTS(16);
+    f1 = _mm_xor_si128(FoldOver(f0, over16), f1);
+    f2 = _mm_xor_si128(FoldOver(f1, over16), f2);
+    f3 = _mm_xor_si128(FoldOver(f2, over16), f3);
+    for (; size >= 16; bytes += 16, size -= 16) f3 = _mm_xor_si128(FoldOver(f3, over16), load(bytes));
+    uint8_t folded[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), f3);
+    return UpdateBySlices(UpdateBySlices(0, folded, sizeof folded), bytes, size);
+}
+#undef LZH_CRC16_FOLD_CONSTANTS
+#endif
+
+}  // namespace crc16_detail
+
+// Continues `crc` over `size` bytes.
+inline uint16_t UpdateCrc16(uint16_t crc, const void* data, size_t size) {
+    using namespace crc16_detail;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+#if defined(__x86_64__)
+    if (size >= 64 && __builtin_cpu_supports("pclmul")) return UpdateByFolding(crc, bytes, size);
+#endif
+    return UpdateBySlices(crc, bytes, size);
 }
 
 inline uint16_t Crc16(const std::vector<uint8_t>& data) { return UpdateCrc16(0, data.data(), data.size()); }
