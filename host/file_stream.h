@@ -2,6 +2,8 @@
 // file written by an extraction.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -33,9 +35,12 @@ private:
     int32_t Seek(uint16_t origin, int32_t offset) override;
     int32_t Tell(uint32_t* position) override;
 
+    static constexpr off_t kPositionUnknown = -1;
+
     int descriptor_ = -1;
     bool owned_ = true;
     int lastError_ = 0;
+    off_t position_ = kPositionUnknown;  // an owned descriptor's offset, as its calls moved it
 };
 
 }  // namespace lzhhost

@@ -28,8 +28,16 @@ TEST_F(FileStreamTest, ReadsSeeksAndTellsAsAHostStreamShould) {
     EXPECT_EQ(position, 1u);
     s->Read(s, buffer, 8, &delivered);  // the file ends first
     EXPECT_EQ(delivered, 5u);
+    ASSERT_EQ(s->Tell(s, &position), 0);
+    EXPECT_EQ(position, 6u);
     s->Read(s, buffer, 8, &delivered);
     EXPECT_EQ(delivered, 0u);
+    // The position told is the descriptor's own after every kind of move.
+    EXPECT_EQ(s->Seek(s, 0, 4), 0);
+    s->Read(s, buffer, 1, &delivered);
+    ASSERT_EQ(s->Tell(s, &position), 0);
+    EXPECT_EQ(position, 5u);
+    EXPECT_EQ(::lseek(file.descriptor(), 0, SEEK_CUR), 5);
 }
 
 TEST_F(FileStreamTest, APositionAbove2GiBIsTakenUnsignedAndOneBeyond32BitsCannotBeTold) {
@@ -52,6 +60,9 @@ TEST_F(FileStreamTest, WritesWhatItIsGiven) {
     uint32_t written = 0;
     file.stream()->Write(file.stream(), "hello", 5, &written);
     EXPECT_EQ(written, 5u);
+    uint32_t position = 0;
+    ASSERT_EQ(file.stream()->Tell(file.stream(), &position), 0);
+    EXPECT_EQ(position, 5u);
     file.Close();
     EXPECT_EQ(ReadFile(Path("w")), "hello");
 }
