@@ -226,7 +226,7 @@ __attribute__((noinline)) uint32_t RunStaticTurns(StaticTurns& turns) {
         t.bits.Refill();
         uint32_t entry = PeekCodeEntry(t.codeEntries, t.bits);
         if ((entry & kFastEntrySlow) != 0) break;
-        t.bits.Take(entry & kFastEntryLengthMask);
+        TakeCodeEntry(t.bits, entry);
         --t.codesLeft;
         if ((entry & kFastEntryMatch) == 0) {
             t.window[t.windowPos++] = static_cast<uint8_t>(entry >> kFastEntryValueShift);
@@ -234,7 +234,7 @@ __attribute__((noinline)) uint32_t RunStaticTurns(StaticTurns& turns) {
             if (t.codesLeft == 0) break;
             entry = PeekCodeEntry(t.codeEntries, t.bits);
             if ((entry & kFastEntrySlow) != 0) break;
-            t.bits.Take(entry & kFastEntryLengthMask);
+            TakeCodeEntry(t.bits, entry);
             --t.codesLeft;
             if ((entry & kFastEntryMatch) == 0) {
                 t.window[t.windowPos++] = static_cast<uint8_t>(entry >> kFastEntryValueShift);
@@ -311,7 +311,7 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
         f.bits.Refill();
         const uint32_t entry = PeekCodeEntry(codeEntries, f.bits);
         if ((entry & kFastEntrySlow) != 0) break;
-        f.bits.Take(entry & kFastEntryLengthMask);
+        TakeCodeEntry(f.bits, entry);
         --codesLeft;
         if ((entry & kFastEntryMatch) == 0) {
             if (f.Literal(static_cast<uint8_t>(entry >> kFastEntryValueShift)) == Flow::kStop) {

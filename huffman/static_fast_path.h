@@ -46,6 +46,13 @@ __attribute__((always_inline)) inline uint32_t PeekCodeEntry(const uint32_t* cod
     return codeEntries[bits.buffer >> (64 - kStaticCodeTableBits)];
 }
 
+// Consumes the code of a resolved entry that is not slow. Its length stands
+// in the low six bits (bits 5 and 6 clear), the part a shift takes.
+__attribute__((always_inline)) inline void TakeCodeEntry(FastBits& bits, uint32_t entry) {
+    bits.buffer <<= (entry & 63);
+    bits.count -= static_cast<int32_t>(entry & kFastEntryLengthMask);
+}
+
 // The position that follows a match code when its entry resolves it, with
 // the code and its low bits consumed; false, with nothing consumed, when the
 // careful decoder must take it.
