@@ -88,23 +88,29 @@ Flow CopyMatch(FilterContext& c, uint32_t source, uint32_t length, uint32_t& flu
     return Flow::kGoOn;
 }
 
-// A match that neither wraps around the window nor comes within eight bytes
-// of its end, in the order of a byte-by-byte copy. Where the source lies ahead
-// of the destination or at least eight bytes behind it, eight bytes go at a
-// time; the last eight may run past the match, so the eight bytes behind it
-// (history that later matches may still reach) are put back afterwards.
+// A match that neither wraps around the window nor comes within
+// kShortCopySlack bytes of its end, in the order of a byte-by-byte copy.
+// Where the source lies ahead of the destination or at least eight bytes
+// behind it, eight bytes go at a time, the first sixteen whatever the length:
+// the copy may run past the match, so the bytes behind it (history that later
+// matches may still reach) are put back afterwards.
+constexpr uint32_t kShortCopySlack = 16;
+
 inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t source, uint32_t length) {
     uint8_t* to = window + destination;
     const uint8_t* from = window + source;
+    auto copyEight = [&](uint32_t i) {
+        uint64_t chunk;
+        std::memcpy(&chunk, from + i, 8);
+        std::memcpy(to + i, &chunk, 8);
+    };
     if (source > destination || destination - source >= 8) {
-        uint64_t behind;
-        std::memcpy(&behind, to + length, 8);
-        for (uint32_t i = 0; i < length; i += 8) {
-            uint64_t chunk;
-            std::memcpy(&chunk, from + i, 8);
-            std::memcpy(to + i, &chunk, 8);
-        }
-        std::memcpy(to + length, &behind, 8);
+        uint8_t behind[kShortCopySlack];
+        std::memcpy(behind, to + length, kShortCopySlack);
+        copyEight(0);
+        copyEight(8);
+        for (uint32_t i = 16; i < length; i += 8) copyEight(i);
+        std::memcpy(to + length, behind, kShortCopySlack);
         return;
     }
     if (destination - source == 1) {
@@ -113,10 +119,6 @@ inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t sourc
     }
     for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
 }
-
-// The room CopyShortMatch needs behind a match, at its source and at its
-// destination.
-constexpr uint32_t kShortCopySlack = 8;
 
 inline bool FitsShortCopy(uint32_t windowSize, uint32_t destination, uint32_t source, uint32_t length) {
     return destination + length + kShortCopySlack <= windowSize && source + length + kShortCopySlack <= windowSize;
