@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace lzhhost {
 
@@ -23,6 +25,11 @@ void FileStream::Close() {
     if (descriptor_ >= 0 && owned_) ::close(descriptor_);
     descriptor_ = -1;
     position_ = kPositionUnknown;
+    readAhead_.clear();
+    readAhead_.shrink_to_fit();
+    aheadStart_ = 0;
+    aheadLength_ = 0;
+    descriptorOffset_ = 0;
 }
 
 bool FileStream::OpenRead(const std::string& path) {
@@ -30,6 +37,7 @@ bool FileStream::OpenRead(const std::string& path) {
     descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     owned_ = true;
     position_ = descriptor_ >= 0 ? 0 : kPositionUnknown;
+    if (descriptor_ >= 0) readAhead_.resize(kReadAheadSize);
     return descriptor_ >= 0;
 }
 
@@ -44,6 +52,7 @@ bool FileStream::OpenWrite(const std::string& path) {
 // Reads until `count` bytes have arrived or the file ends.
 int32_t FileStream::Read(void* buffer, uint32_t count, uint32_t* delivered) {
     FileStream& f = *this;
+    if (!f.readAhead_.empty()) return f.ReadAhead(static_cast<uint8_t*>(buffer), count, delivered);
     uint32_t done = 0;
     while (done < count) {
         ssize_t n = ::read(f.descriptor_, static_cast<char*>(buffer) + done, count - done);
@@ -58,6 +67,46 @@ int32_t FileStream::Read(void* buffer, uint32_t count, uint32_t* delivered) {
         done += static_cast<uint32_t>(n);
     }
     if (f.position_ != kPositionUnknown) f.position_ += done;
+    *delivered = done;
+    return kStreamOk;
+}
+
+// A file opened for reading is read in blocks of kReadAheadSize: many small
+// reads and the seeks between them (a header, a member's data) cost one system
+// call a block. The position is the stream's own; the descriptor is moved only
+// when a block must be read from elsewhere.
+int32_t FileStream::ReadAhead(uint8_t* buffer, uint32_t count, uint32_t* delivered) {
+    uint32_t done = 0;
+    while (done < count) {
+        const off_t aheadEnd = aheadStart_ + static_cast<off_t>(aheadLength_);
+        if (position_ >= aheadStart_ && position_ < aheadEnd) {
+            const size_t offset = static_cast<size_t>(position_ - aheadStart_);
+            const uint32_t take = static_cast<uint32_t>(std::min<size_t>(count - done, aheadLength_ - offset));
+            std::memcpy(buffer + done, readAhead_.data() + offset, take);
+            done += take;
+            position_ += take;
+            continue;
+        }
+        if (descriptorOffset_ != position_) {
+            if (::lseek(descriptor_, position_, SEEK_SET) < 0) {
+                lastError_ = errno;
+                *delivered = done;
+                return kStreamFailed;
+            }
+            descriptorOffset_ = position_;
+        }
+        ssize_t n = ::read(descriptor_, readAhead_.data(), readAhead_.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            lastError_ = errno;
+            *delivered = done;
+            return kStreamFailed;
+        }
+        aheadStart_ = position_;
+        aheadLength_ = static_cast<size_t>(n);
+        descriptorOffset_ += n;
+        if (n == 0) break;
+    }
     *delivered = done;
     return kStreamOk;
 }
@@ -84,6 +133,18 @@ int32_t FileStream::Write(const void* buffer, uint32_t count, uint32_t* written)
 // Origin 0: the 32 bits are an unsigned position; origin 1: a signed distance.
 int32_t FileStream::Seek(uint16_t origin, int32_t offset) {
     FileStream& f = *this;
+    if (!f.readAhead_.empty()) {
+        // As lseek would: any position from 0 on, none before it.
+        off_t target = origin == kFromStart     ? static_cast<off_t>(static_cast<uint32_t>(offset))
+                       : origin == kFromCurrent ? f.position_ + offset
+                                                : -1;
+        if (target < 0) {
+            f.lastError_ = EINVAL;
+            return kStreamFailed;
+        }
+        f.position_ = target;
+        return kStreamOk;
+    }
     off_t result = -1;
     if (origin == kFromStart) result = ::lseek(f.descriptor_, static_cast<off_t>(static_cast<uint32_t>(offset)), SEEK_SET);
     else if (origin == kFromCurrent) result = ::lseek(f.descriptor_, static_cast<off_t>(offset), SEEK_CUR);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "filter/host_interface.h"
 #include "host/stream_object.h"
@@ -35,12 +36,21 @@ private:
     int32_t Seek(uint16_t origin, int32_t offset) override;
     int32_t Tell(uint32_t* position) override;
 
+    int32_t ReadAhead(uint8_t* buffer, uint32_t count, uint32_t* delivered);
+
     static constexpr off_t kPositionUnknown = -1;
+    static constexpr size_t kReadAheadSize = 128 * 1024;
 
     int descriptor_ = -1;
     bool owned_ = true;
     int lastError_ = 0;
     off_t position_ = kPositionUnknown;  // an owned descriptor's offset, as its calls moved it
+    // Opened for reading: the block read ahead, file bytes aheadStart_ on, and
+    // where the descriptor stands; position_ is then the stream's own.
+    std::vector<uint8_t> readAhead_;
+    off_t aheadStart_ = 0;
+    size_t aheadLength_ = 0;
+    off_t descriptorOffset_ = 0;
 };
 
 }  // namespace lzhhost

@@ -32,12 +32,38 @@ TEST_F(FileStreamTest, ReadsSeeksAndTellsAsAHostStreamShould) {
     EXPECT_EQ(position, 6u);
     s->Read(s, buffer, 8, &delivered);
     EXPECT_EQ(delivered, 0u);
-    // The position told is the descriptor's own after every kind of move.
     EXPECT_EQ(s->Seek(s, 0, 4), 0);
     s->Read(s, buffer, 1, &delivered);
     ASSERT_EQ(s->Tell(s, &position), 0);
     EXPECT_EQ(position, 5u);
-    EXPECT_EQ(::lseek(file.descriptor(), 0, SEEK_CUR), 5);
+    EXPECT_NE(s->Seek(s, 1, -6), 0);  // before the start
+}
+
+TEST_F(FileStreamTest, ReadsAndSeeksAcrossItsReadAheadBlocksGiveTheFileBytes) {
+    std::vector<uint8_t> bytes(300000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    WriteFile(Path("big"), bytes);
+    lzhhost::FileStream file;
+    ASSERT_TRUE(file.OpenRead(Path("big")));
+    HostStream* s = file.stream();
+    // Reads of every size from positions inside, at the edge of and beyond a
+    // 128 KiB block, the file's end included.
+    const uint32_t starts[] = {0, 5, 131071, 131072, 131073, 262100, 1000, 299990, 299999, 300000, 300005};
+    const uint32_t sizes[] = {1, 17, 8192, 140000, 20};
+    std::vector<uint8_t> got(140000);
+    for (uint32_t start : starts) {
+        for (uint32_t size : sizes) {
+            ASSERT_EQ(s->Seek(s, 0, static_cast<int32_t>(start)), 0);
+            uint32_t delivered = 0, position = 0;
+            ASSERT_EQ(s->Read(s, got.data(), size, &delivered), 0);
+            const uint32_t expected = start >= bytes.size() ? 0 : std::min<uint32_t>(size, uint32_t(bytes.size()) - start);
+            ASSERT_EQ(delivered, expected) << start << " " << size;
+            EXPECT_TRUE(std::equal(got.begin(), got.begin() + delivered, bytes.begin() + std::min<size_t>(start, bytes.size())))
+                << start << " " << size;
+            ASSERT_EQ(s->Tell(s, &position), 0);
+            EXPECT_EQ(position, start + delivered);
+        }
+    }
 }
 
 TEST_F(FileStreamTest, APositionAbove2GiBIsTakenUnsignedAndOneBeyond32BitsCannotBeTold) {
