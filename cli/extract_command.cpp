@@ -70,6 +70,7 @@ bool ExtractToStdout(lzhhost::ArchiveSession& session, const lzhhost::SessionMem
     MemberSink sink(out.stream(), m.originalSize);
     ProgressBar bar(shown, ProgressBar::WantedFor(m.originalSize));
     lzhhost::Extraction extraction = session.Extract(m.index, sink.stream(), BarProgress(bar));
+    sink.Finish();
     bar.Finish();
     std::string problem = ExtractionProblem(extraction, sink, m.originalSize, out.lastError());
     if (problem.empty()) return true;
@@ -99,6 +100,7 @@ bool ExtractToFile(lzhhost::ArchiveSession& session, const lzhhost::SessionMembe
     MemberSink sink(file.stream(), m.originalSize);
     ProgressBar bar(shown, ProgressBar::WantedFor(m.originalSize));
     lzhhost::Extraction extraction = session.Extract(m.index, sink.stream(), BarProgress(bar));
+    sink.Finish();
     bar.Finish();
     if (std::optional<std::time_t> when = DosDateTimeToLocal(m.dosDateTime)) {
         struct timespec times[2] = {{*when, 0}, {*when, 0}};

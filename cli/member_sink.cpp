@@ -12,6 +12,22 @@ constexpr int32_t kStreamFailed = -1;
 }  // namespace
 
 MemberSink::MemberSink(HostStream* forward, uint64_t limit) : forward_(forward), limit_(limit) {
+    if (forward_ != nullptr) held_.reserve(kForwardPiece);
+}
+
+MemberSink::~MemberSink() { Finish(); }
+
+bool MemberSink::Finish() {
+    if (!held_.empty()) ForwardHeld();
+    return !forwardFailed_;
+}
+
+void MemberSink::ForwardHeld() {
+    uint32_t forwarded = 0;
+    const auto size = static_cast<uint32_t>(held_.size());
+    if (!forwardFailed_) forward_->Write(forward_, held_.data(), size, &forwarded);
+    if (forwarded != size) forwardFailed_ = true;
+    held_.clear();
 }
 
 int32_t MemberSink::Read(void*, uint32_t, uint32_t* delivered) {
@@ -19,16 +35,23 @@ int32_t MemberSink::Read(void*, uint32_t, uint32_t* delivered) {
     return kStreamFailed;
 }
 
+// Bytes to pass on are held until a piece is full; once passing on has
+// failed, nothing more is taken.
 int32_t MemberSink::Write(const void* buffer, uint32_t count, uint32_t* written) {
     MemberSink& sink = *this;
     uint32_t room = static_cast<uint32_t>(std::min<uint64_t>(count, sink.limit_ - sink.count_));
     if (room < count) sink.overflowed_ = true;
     uint32_t taken = room;
-    if (sink.forward_ != nullptr && room > 0) {
-        uint32_t forwarded = 0;
-        sink.forward_->Write(sink.forward_, buffer, room, &forwarded);
-        if (forwarded != room) sink.forwardFailed_ = true;
-        taken = std::min(forwarded, room);
+    if (sink.forward_ != nullptr) {
+        if (sink.forwardFailed_) taken = 0;
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        for (uint32_t done = 0; done < taken;) {
+            const auto piece = static_cast<uint32_t>(std::min<size_t>(taken - done, kForwardPiece - sink.held_.size()));
+            sink.held_.insert(sink.held_.end(), bytes + done, bytes + done + piece);
+            done += piece;
+            if (sink.held_.size() == kForwardPiece) sink.ForwardHeld();
+        }
+        if (sink.forwardFailed_) taken = 0;
     }
     sink.crc_ = lzhhost::UpdateCrc16(sink.crc_, buffer, taken);
     sink.count_ += taken;

@@ -1,9 +1,12 @@
 // The output stream of one extraction: counts the bytes, keeps their CRC-16,
 // refuses any byte beyond the member's original size, and passes the bytes on
-// to a file or standard output (or nowhere, for `lzhview test`).
+// to a file or standard output (or nowhere, for `lzhview test`), gathered into
+// pieces of up to kForwardPiece bytes. Finish passes on what is still held.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "filter/host_interface.h"
 #include "host/stream_object.h"
@@ -15,6 +18,10 @@ public:
     // `forward` may be null. Bytes beyond `limit` are not taken: the Write
     // that carries them reports only the bytes within it.
     MemberSink(HostStream* forward, uint64_t limit);
+    ~MemberSink();
+
+    // Passes on the bytes still held; false when a piece could not be passed on.
+    bool Finish();
 
     uint64_t count() const { return count_; }
     uint16_t crc() const { return crc_; }
@@ -27,7 +34,12 @@ private:
     int32_t Seek(uint16_t origin, int32_t offset) override;
     int32_t Tell(uint32_t* position) override;
 
+    static constexpr size_t kForwardPiece = 256 * 1024;
+    // Passes the held bytes on; a short or failed write sets forwardFailed_.
+    void ForwardHeld();
+
     HostStream* forward_;
+    std::vector<uint8_t> held_;
     uint64_t limit_;
     uint64_t count_ = 0;
     uint16_t crc_ = 0;

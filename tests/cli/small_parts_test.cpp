@@ -114,6 +114,8 @@ TEST(MemberSink, TakesNoByteBeyondTheOriginalSize) {
     EXPECT_EQ(written, 2u);
     EXPECT_TRUE(sink.overflowed());
     EXPECT_EQ(sink.count(), 5u);
+    EXPECT_TRUE(file.data().empty()) << "held until a piece is full or the sink finishes";
+    EXPECT_TRUE(sink.Finish());
     EXPECT_EQ(std::string(file.data().begin(), file.data().end()), "abcde");
     EXPECT_EQ(sink.crc(), UpdateCrc16(0, "abcde", 5));
 }
@@ -124,9 +126,25 @@ TEST(MemberSink, ReportsAShortWriteOfTheFileBelow) {
     MemberSink sink(file.stream(), 100);
     uint32_t written = 0;
     sink.stream()->Write(sink.stream(), "abcd", 4, &written);
-    EXPECT_EQ(written, 3u);
+    EXPECT_FALSE(sink.Finish());
     EXPECT_TRUE(sink.forwardFailed());
     EXPECT_FALSE(sink.overflowed());
+    sink.stream()->Write(sink.stream(), "e", 1, &written);
+    EXPECT_EQ(written, 0u) << "nothing is taken once passing on failed";
+}
+
+TEST(MemberSink, PassesOnFullPiecesWhileWritingAndFailsTheWriteWhoseBytesCannotGo) {
+    lzhhost::MemoryStream file;
+    file.writeReport = [](size_t index, uint32_t count) { return index == 0 ? count : 0; };
+    MemberSink sink(file.stream(), 1u << 30);
+    std::vector<uint8_t> window(65536, 'x');
+    uint32_t written = 0;
+    int writes = 0;
+    while (sink.stream()->Write(sink.stream(), window.data(), 65536, &written) == 0) ++writes;
+    EXPECT_EQ(writes, 7) << "the first piece of 256 KiB went, the second could not";
+    EXPECT_EQ(file.countOf(lzhhost::StreamCall::kWrite), 2u);
+    EXPECT_EQ(written, 0u);
+    EXPECT_FALSE(sink.Finish());
 }
 
 TEST(MemberSink, CannotBeReadOrPositioned) {
