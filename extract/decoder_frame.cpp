@@ -196,35 +196,44 @@ __attribute__((noinline)) void CopyWrappingMatch(uint8_t* window, uint32_t mask,
     for (uint32_t i = 0; i < length; ++i) window[destination + i] = window[(source + i) & mask];
 }
 
-// The room the unchecked turns keep free in the window and in the output: a
-// literal and a longest match (256 bytes), with the short copy's slack.
-constexpr uint32_t kTurnRoom = 1 + 256 + kShortCopySlack;
-
 // What the unchecked turns work on, in locals: the bits, the window and the
-// limits within which no turn needs a check of its own.
+// limits within which no turn needs a check of its own. Literals go while
+// windowPos is below literalLimit (two literals then neither fill the window
+// nor pass the original size); a match goes only if it ends at matchEnd at the
+// latest (within the window less the short copy's slack, and within the
+// original size).
 struct StaticTurns {
     FastBits bits;
     uint8_t* window;
     uint32_t windowMask;
     uint32_t windowSize;
     uint32_t windowPos;
-    uint32_t windowLimit;  // turns start below it: the window and the output have kTurnRoom left
-    uint32_t inputLimit;   // turns start below it: the block read ahead has kFastInputMargin bytes left
+    uint32_t literalLimit;
+    uint32_t matchEnd;
+    uint32_t inputLimit;  // turns start below it: the block read ahead has kFastInputMargin bytes left
     uint32_t codesLeft;
     const uint32_t* codeEntries;
     const uint32_t* posEntries;
 };
 
+// How the unchecked turns stopped: with nothing pending, or at a match whose
+// code is consumed, with its position still to read (a slow position code)
+// or read but the match not copied (it would pass a limit).
+struct PendingMatch {
+    uint32_t length = 0;  // 0: nothing pending
+    bool positionRead = false;
+    uint16_t position = 0;
+};
+
 // Unchecked turns of the static fast loop: each decodes one code (and a
 // literal's next code, which the topped-up buffer also holds) by its resolved
 // entry and puts its bytes in the window, with nothing to flush, no final
-// match to cut and no read to issue. Stops before a slow code, or at a match
-// whose position code is slow: then the match's code is consumed and its
-// length returned, for the careful decoder to read the position; else 0.
-__attribute__((noinline)) uint32_t RunStaticTurns(StaticTurns& turns) {
+// match to cut and no read to issue. Stops before a slow code, at the limits,
+// or at a match it cannot finish, which it hands back.
+__attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
     StaticTurns t = turns;
-    uint32_t pendingLength = 0;
-    while (t.windowPos < t.windowLimit && t.bits.pos < t.inputLimit && t.codesLeft != 0) {
+    PendingMatch pending;
+    while (t.windowPos < t.literalLimit && t.bits.pos < t.inputLimit && t.codesLeft != 0) {
         t.bits.Refill();
         uint32_t entry = PeekCodeEntry(t.codeEntries, t.bits);
         if ((entry & kFastEntrySlow) != 0) break;
@@ -246,7 +255,11 @@ __attribute__((noinline)) uint32_t RunStaticTurns(StaticTurns& turns) {
         const uint32_t length = entry >> kFastEntryValueShift;
         uint16_t position;
         if (!TryDecodePosStatic(t.posEntries, t.bits, position)) {
-            pendingLength = length;
+            pending.length = length;
+            break;
+        }
+        if (t.windowPos + length > t.matchEnd) {
+            pending = {length, true, position};
             break;
         }
         const uint32_t source = (t.windowPos - position - 1u) & t.windowMask;
@@ -258,20 +271,21 @@ __attribute__((noinline)) uint32_t RunStaticTurns(StaticTurns& turns) {
         t.windowPos += length;
     }
     turns = t;
-    return pendingLength;
+    return pending;
 }
 
 // The fast loop of -lh4- .. -lh7-: runs while the block has codes left, the
 // block read ahead holds kFastInputMargin more bytes and each code resolves in
 // one lookup of its resolved entries, and returns at the first code that needs
 // more, which the careful step of DecodeCodes then takes. It does what that
-// step does, on a FastFrame: unchecked turns while the window and the output
-// have room, checked ones (which flush and cut the final match) near their
-// ends; a position code longer than its table's bits is read by
-// DecodePosStatic on the context. Each turn starts with the buffer topped up
-// to more bits than one code and its position take.
+// step does, on a FastFrame: unchecked turns wherever they fit, checked ones
+// (which flush and cut the final match) for what the unchecked ones leave at
+// the window's end and the member's; a position code longer than its table's
+// bits is read by DecodePosStatic on the context. Each turn starts with the
+// buffer topped up to more bits than one code and its position take.
 Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
     static_assert(kStaticTurnBits * 2 - kStaticPosTableBits - 15 < 57, "a literal and a turn fit the buffer");
+    constexpr uint32_t kTwoLiterals = 2;
     if (c.tableCorrupt != 0 || c.bitCount < kBitsKeptAhead) return Flow::kGoOn;
     const uint32_t* const codeEntries = c.fastCodeEntries;
     const uint32_t* const posEntries = c.fastPosEntries;
@@ -279,29 +293,34 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
     uint16_t codesLeft = c.codesLeftInBlock;
     while (codesLeft != 0 && f.GoesOn()) {
         const uint32_t outputLeft = f.originalSize - f.decodedCount;
-        if (f.windowPos + kTurnRoom < f.windowSize && outputLeft > kTurnRoom) {
+        if (f.windowPos + kTwoLiterals < f.windowSize && outputLeft > kTwoLiterals) {
+            const uint32_t outputEnd = f.windowPos + outputLeft;  // below 2^17: the window is at most 2^16
             StaticTurns turns{f.bits,
                               f.window,
                               f.windowSize - 1,
                               f.windowSize,
                               f.windowPos,
-                              std::min(f.windowSize - kTurnRoom, f.windowPos + (outputLeft - kTurnRoom)),
+                              std::min(f.windowSize - kTwoLiterals, outputEnd - kTwoLiterals),
+                              std::min(f.windowSize - kShortCopySlack, outputEnd),
                               f.readEnd - kFastInputMargin,
                               codesLeft,
                               codeEntries,
                               posEntries};
-            const uint32_t pendingLength = RunStaticTurns(turns);
+            const PendingMatch pending = RunStaticTurns(turns);
             f.bits = turns.bits;
             f.decodedCount += turns.windowPos - f.windowPos;
             f.windowPos = turns.windowPos;
             codesLeft = static_cast<uint16_t>(turns.codesLeft);
-            if (pendingLength != 0) {
-                f.Store();
-                c.codesLeftInBlock = codesLeft;
-                const uint16_t position = DecodePosStatic(c);
-                if (DataStopped(c)) return Flow::kGoOn;
-                f.Load();
-                if (f.Match(pendingLength, position) == Flow::kStop) {
+            if (pending.length != 0) {
+                uint16_t position = pending.position;
+                if (!pending.positionRead) {
+                    f.Store();
+                    c.codesLeftInBlock = codesLeft;
+                    position = DecodePosStatic(c);
+                    if (DataStopped(c)) return Flow::kGoOn;
+                    f.Load();
+                }
+                if (f.Match(pending.length, position) == Flow::kStop) {
                     c.codesLeftInBlock = codesLeft;
                     return Flow::kStop;
                 }

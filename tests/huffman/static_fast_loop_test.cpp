@@ -1,0 +1,120 @@
+// Static members whose every code the fast loop resolves: long runs of
+// literals and matches of every kind (overlapping, at distance 1, reaching
+// exactly one window back, wrapping around the window's end, ending at it,
+// cut by the original size) decode through the frame to what a byte-by-byte
+// model gives.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/extract/extract_fixture.h"
+#include "tests/extract/larc_encoder.h"
+#include "tests/huffman/huffman_test_support.h"
+
+using lzhtest::BitString;
+using lzhtest::Item;
+using lzhtest::OpenContext;
+
+namespace {
+
+BitString& PutLengthField(BitString& bits, int length) {
+    if (length < 7) return bits.Put(static_cast<uint32_t>(length), 3);
+    bits.Put("111");
+    for (int i = 7; i < length; ++i) bits.Put("1");
+    return bits.Put("0");
+}
+
+// One block header: every length symbol 5 bits (symbol s sent as s), every
+// code 9 bits (code s as s), every position symbol 5 bits (s as s).
+void PutBlockHeader(BitString& bits, uint32_t codeCount, int posSymbols, int posCountBits) {
+    bits.Put(codeCount & 0xFFFF, 16);
+    bits.Put(19, 5);
+    for (int s = 0; s < 19; ++s) {
+        PutLengthField(bits, 5);
+        if (s == 2) bits.Put(0, 2);
+    }
+    bits.Put(510, 9);
+    for (int s = 0; s < 510; ++s) bits.Put(9 + 2, 5);  // length 9 is length symbol 11
+    bits.Put(static_cast<uint32_t>(posSymbols), posCountBits);
+    for (int s = 0; s < posSymbols; ++s) PutLengthField(bits, 5);
+}
+
+// The items as static blocks of at most `perBlock` codes.
+std::vector<uint8_t> EncodeStatic(const std::vector<Item>& items, int posSymbols, int posCountBits, uint32_t perBlock) {
+    BitString bits;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i % perBlock == 0) {
+            PutBlockHeader(bits, static_cast<uint32_t>(std::min<size_t>(perBlock, items.size() - i)), posSymbols,
+                           posCountBits);
+        }
+        const Item& item = items[i];
+        if (item.literal) {
+            bits.Put(item.byte, 9);
+            continue;
+        }
+        bits.Put(253 + item.length, 9);
+        const uint32_t position = item.distance - 1;
+        uint32_t sym = 0;
+        while ((position >> sym) != 0) ++sym;  // position 2^(sym-1) .. 2^sym - 1; 0 for 0
+        bits.Put(sym, 5);
+        if (sym > 1) bits.Put(position - (1u << (sym - 1)), static_cast<int>(sym - 1));
+    }
+    return bits.Bytes();
+}
+
+struct FastLoopCase {
+    uint16_t methodId;
+    int posSymbols;
+    int posCountBits;
+    uint32_t perBlock;
+};
+
+class StaticFastLoop : public testing::TestWithParam<FastLoopCase> {};
+
+TEST_P(StaticFastLoop, DecodesEveryKindOfMatchAsTheModelDoes) {
+    const FastLoopCase& param = GetParam();
+    const uint32_t windowSize = 1u << kDictionaryBits[param.methodId];
+    std::mt19937 random(param.methodId);
+    std::vector<Item> items;
+    size_t produced = 0;
+    auto distance = [&]() -> uint32_t {
+        switch (random() % 8) {
+            case 0: return 1 + random() % 20;         // overlapping, a run at 1
+            case 1: return windowSize;                // the byte about to be replaced
+            case 2: return windowSize - random() % 32;  // the oldest bytes
+            default: return 1 + random() % windowSize;
+        }
+    };
+    while (produced < 6 * windowSize + 1000) {
+        if (random() % 3 != 0) {
+            items.push_back(lzhtest::Lit(static_cast<uint8_t>(random() % 7 == 0 ? random() : 'a' + random() % 4)));
+            ++produced;
+            continue;
+        }
+        const uint32_t length = static_cast<uint32_t>(random() % 5 == 0 ? 3 + random() % 254 : 3 + random() % 14);
+        items.push_back(lzhtest::Match(distance(), length));
+        produced += length;
+    }
+    items.push_back(lzhtest::Match(100, 256));
+    std::vector<uint8_t> expected = lzhtest::Model(items, lzhtest::SpaceWindow(windowSize));
+    expected.resize(expected.size() - 200);  // the last match is cut by the original size
+
+    OpenContext open;
+    lzhtest::PrepareMember(open, param.methodId, EncodeStatic(items, param.posSymbols, param.posCountBits, param.perBlock),
+                           static_cast<uint32_t>(expected.size()));
+    DecodeMember(open.ctx());
+    EXPECT_EQ(open.ctx().errorFlag, 0);
+    EXPECT_EQ(open.recorder().abortCodes(), std::vector<uint32_t>{});
+    const std::vector<uint8_t> output = lzhtest::Output(open);
+    ASSERT_EQ(output.size(), expected.size());
+    for (size_t i = 0; i < output.size(); ++i) ASSERT_EQ(output[i], expected[i]) << "byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, StaticFastLoop,
+                         testing::Values(FastLoopCase{kMethodLh4, 14, 4, 65535}, FastLoopCase{kMethodLh5, 14, 4, 1000},
+                                         FastLoopCase{kMethodLh6, 16, 5, 65535}, FastLoopCase{kMethodLh7, 17, 5, 777}),
+                         [](const testing::TestParamInfo<FastLoopCase>& method) {
+                             return "lh" + std::to_string(method.param.methodId);
+                         });
+
+}  // namespace
