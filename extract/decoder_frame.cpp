@@ -465,8 +465,12 @@ void DecodeMember(FilterContext& c) {
     c.windowSize = 1u << c.dictBits;
     std::memset(c.buffers.window, kWindowFill, c.windowSize);
     // Nothing of the previous member carries over; -lz5- does not prime the
-    // BitReader, so the frame clears the data flags itself.
+    // BitReader, so the frame clears the data flags itself. A table build
+    // leaves the entries it does not write as they were, so the decode tables
+    // start as at open: a member decodes the same however earlier extractions
+    // ended.
     c.tableCorrupt = 0;
+    ClearDecodeTables(c);
     StartMethod(c);
 
     c.decodedCount = 0;
@@ -478,6 +482,14 @@ void DecodeMember(FilterContext& c) {
     if (c.windowPos > 0 && !WriteWindow(c, c.windowPos)) return;
     if (DataStopped(c)) c.errorFlag = 1;
     ReportDone(c);
+}
+
+void ClearDecodeTables(FilterContext& c) {
+    const DecoderBuffers& b = c.buffers;
+    std::memset(b.codeTable, 0, kCodeTableCount * sizeof *b.codeTable);
+    std::memset(b.posTable, 0, kPosTableCount * sizeof *b.posTable);
+    std::memset(b.treeLeft, 0, kTreeNodeCount * sizeof *b.treeLeft);
+    std::memset(b.treeRight, 0, kTreeNodeCount * sizeof *b.treeRight);
 }
 
 void StartMethod(FilterContext& c) {

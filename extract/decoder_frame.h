@@ -39,6 +39,10 @@ uint16_t ReadChunk(uint16_t count, FilterContext& context);
 // current position; the outcome is in errorFlag.
 void DecodeMember(FilterContext& context);
 
+// The decode tables (codeTable, posTable, treeLeft, treeRight) as open
+// leaves them: all zero. Done by DecodeMember before the method starts.
+void ClearDecodeTables(FilterContext& context);
+
 // Dispatch by MethodId to the method's start; its code and position decoders
 // are bound into the frame's decoding loop once per member.
 void StartMethod(FilterContext& context);
