@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_host.h"
 
 #include <cstring>
+#include <memory>
 
 namespace lzhfuzz {
 
@@ -17,12 +18,18 @@ FuzzInput SplitInput(const uint8_t* data, size_t size) {
 }
 
 void AddReadFaults(lzhhost::MemoryStream& stream, Random& random) {
-    stream.readLimit = [&random](size_t, uint32_t asked) {
-        if (!random.OneIn(64)) return asked;
-        return random.OneIn(2) ? asked / 2 : 0u;
+    // The count asked by the read under way: an over-report goes beyond it,
+    // where the filter can tell it from a true count. (A count between what
+    // was copied and what was asked is a host that lies undetectably; a
+    // member may then "succeed" with stale bytes, which no filter can see.)
+    auto asked = std::make_shared<uint32_t>(0);
+    stream.readLimit = [&random, asked](size_t, uint32_t count) {
+        *asked = count;
+        if (!random.OneIn(64)) return count;
+        return random.OneIn(2) ? count / 2 : 0u;
     };
-    stream.readReport = [&random](size_t, uint32_t copied) {
-        return random.OneIn(128) ? copied + 1 + static_cast<uint32_t>(random.Next() % 9000) : copied;
+    stream.readReport = [&random, asked](size_t, uint32_t copied) {
+        return random.OneIn(128) ? *asked + 1 + static_cast<uint32_t>(random.Next() % 9000) : copied;
     };
     stream.tellFails = [&random](size_t) { return random.OneIn(32); };
 }

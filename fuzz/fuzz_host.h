@@ -41,7 +41,7 @@ struct FuzzInput {
 FuzzInput SplitInput(const uint8_t* data, size_t size);
 
 // Makes an input stream misbehave now and then, at random: reads that copy
-// less than asked, reads that report more than they copied, failing Tells.
+// less than asked, reads that report more than was asked, failing Tells.
 void AddReadFaults(lzhhost::MemoryStream& stream, Random& random);
 // Makes an output stream misbehave now and then: writes that store less than
 // given, and written counts above the count given.
