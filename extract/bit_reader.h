@@ -107,13 +107,15 @@ struct FastBits {
     explicit FastBits(const FilterContext& context)
         : buffer(context.bitBuffer), count(context.bitCount), pos(context.readPos), data(context.ioBuffer) {}
 
-    // Hands the state back with at least kBitsKeptAhead bits, as the careful
-    // path expects it.
-    void Store(FilterContext& context) {
-        if (count < kBitsKeptAhead) Refill();
+    // Hands the state back with at least kBitsKeptAhead bits, or all that is
+    // left, as the careful path expects it. The top-up is the careful one:
+    // a state loaded from the careful path at the end of the data may stand
+    // at the end of the block read ahead, where no eight bytes are left.
+    void Store(FilterContext& context) const {
         context.bitBuffer = buffer;
         context.bitCount = count;
         context.readPos = pos;
+        if (count < kBitsKeptAhead) RefillBits(context);
     }
 
     uint16_t Peek16() const { return static_cast<uint16_t>(buffer >> 48); }

@@ -161,7 +161,7 @@ struct FastFrame {
         decodedCount = c.decodedCount;
     }
     // More codes to go, and input enough in the block read ahead for one.
-    bool GoesOn() const { return decodedCount < originalSize && readEnd - bits.pos >= kFastInputMargin; }
+    bool GoesOn() const { return decodedCount < originalSize && bits.pos + kFastInputMargin <= readEnd; }
 
     __attribute__((always_inline)) Flow Literal(uint8_t byte) {
         window[windowPos++] = byte;
