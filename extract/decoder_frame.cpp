@@ -205,7 +205,6 @@ __attribute__((noinline)) void CopyWrappingMatch(uint8_t* window, uint32_t mask,
 struct StaticTurns {
     FastBits bits;
     uint8_t* window;
-    uint32_t windowMask;
     uint32_t windowSize;
     uint32_t windowPos;
     uint32_t literalLimit;
@@ -232,6 +231,7 @@ struct PendingMatch {
 // or at a match it cannot finish, which it hands back.
 __attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
     StaticTurns t = turns;
+    const uint32_t windowMask = t.windowSize - 1;
     PendingMatch pending;
     while (t.windowPos < t.literalLimit && t.bits.pos < t.inputLimit && t.codesLeft != 0) {
         t.bits.Refill();
@@ -262,11 +262,11 @@ __attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
             pending = {length, true, position};
             break;
         }
-        const uint32_t source = (t.windowPos - position - 1u) & t.windowMask;
+        const uint32_t source = (t.windowPos - position - 1u) & windowMask;
         if (source + length + kShortCopySlack <= t.windowSize) {
             CopyShortMatch(t.window, t.windowPos, source, length);
         } else {
-            CopyWrappingMatch(t.window, t.windowMask, t.windowPos, source, length);
+            CopyWrappingMatch(t.window, windowMask, t.windowPos, source, length);
         }
         t.windowPos += length;
     }
@@ -284,7 +284,7 @@ __attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
 // bits is read by DecodePosStatic on the context. Each turn starts with the
 // buffer topped up to more bits than one code and its position take.
 Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
-    static_assert(kStaticTurnBits * 2 - kStaticPosTableBits - 15 < 57, "a literal and a turn fit the buffer");
+    static_assert(kStaticCodeTableBits + kStaticTurnBits < 57, "a literal and a turn fit the topped-up buffer");
     constexpr uint32_t kTwoLiterals = 2;
     if (c.tableCorrupt != 0 || c.bitCount < kBitsKeptAhead) return Flow::kGoOn;
     const uint32_t* const codeEntries = c.fastCodeEntries;
@@ -292,12 +292,12 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
     FastFrame f(c, flushed);
     uint16_t codesLeft = c.codesLeftInBlock;
     while (codesLeft != 0 && f.GoesOn()) {
+        PendingMatch pending;
         const uint32_t outputLeft = f.originalSize - f.decodedCount;
         if (f.windowPos + kTwoLiterals < f.windowSize && outputLeft > kTwoLiterals) {
             const uint32_t outputEnd = f.windowPos + outputLeft;  // below 2^17: the window is at most 2^16
             StaticTurns turns{f.bits,
                               f.window,
-                              f.windowSize - 1,
                               f.windowSize,
                               f.windowPos,
                               std::min(f.windowSize - kTwoLiterals, outputEnd - kTwoLiterals),
@@ -306,50 +306,40 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
                               codesLeft,
                               codeEntries,
                               posEntries};
-            const PendingMatch pending = RunStaticTurns(turns);
+            pending = RunStaticTurns(turns);
             f.bits = turns.bits;
             f.decodedCount += turns.windowPos - f.windowPos;
             f.windowPos = turns.windowPos;
             codesLeft = static_cast<uint16_t>(turns.codesLeft);
-            if (pending.length != 0) {
-                uint16_t position = pending.position;
-                if (!pending.positionRead) {
-                    f.Store();
-                    c.codesLeftInBlock = codesLeft;
-                    position = DecodePosStatic(c);
-                    if (DataStopped(c)) return Flow::kGoOn;
-                    f.Load();
-                }
-                if (f.Match(pending.length, position) == Flow::kStop) {
+            if (pending.length == 0 && (codesLeft == 0 || !f.GoesOn())) break;
+        }
+        if (pending.length == 0) {
+            // A checked turn.
+            f.bits.Refill();
+            const uint32_t entry = PeekCodeEntry(codeEntries, f.bits);
+            if ((entry & kFastEntrySlow) != 0) break;
+            TakeCodeEntry(f.bits, entry);
+            --codesLeft;
+            if ((entry & kFastEntryMatch) == 0) {
+                if (f.Literal(static_cast<uint8_t>(entry >> kFastEntryValueShift)) == Flow::kStop) {
                     c.codesLeftInBlock = codesLeft;
                     return Flow::kStop;
                 }
                 continue;
             }
-            if (codesLeft == 0 || !f.GoesOn()) break;
+            pending.length = entry >> kFastEntryValueShift;
+            pending.positionRead = TryDecodePosStatic(posEntries, f.bits, pending.position);
         }
-        // A checked turn.
-        f.bits.Refill();
-        const uint32_t entry = PeekCodeEntry(codeEntries, f.bits);
-        if ((entry & kFastEntrySlow) != 0) break;
-        TakeCodeEntry(f.bits, entry);
-        --codesLeft;
-        if ((entry & kFastEntryMatch) == 0) {
-            if (f.Literal(static_cast<uint8_t>(entry >> kFastEntryValueShift)) == Flow::kStop) {
-                c.codesLeftInBlock = codesLeft;
-                return Flow::kStop;
-            }
-            continue;
-        }
-        uint16_t position;
-        if (!TryDecodePosStatic(posEntries, f.bits, position)) {
+        // The match a turn ended with: its position from the careful decoder
+        // where its code is slow, then the checked copy.
+        if (!pending.positionRead) {
             f.Store();
             c.codesLeftInBlock = codesLeft;
-            position = DecodePosStatic(c);
+            pending.position = DecodePosStatic(c);
             if (DataStopped(c)) return Flow::kGoOn;
             f.Load();
         }
-        if (f.Match(entry >> kFastEntryValueShift, position) == Flow::kStop) {
+        if (f.Match(pending.length, pending.position) == Flow::kStop) {
             c.codesLeftInBlock = codesLeft;
             return Flow::kStop;
         }

@@ -24,7 +24,7 @@ FileStream::~FileStream() { Close(); }
 void FileStream::Close() {
     if (descriptor_ >= 0 && owned_) ::close(descriptor_);
     descriptor_ = -1;
-    position_ = kPositionUnknown;
+    position_ = 0;
     readAhead_.clear();
     readAhead_.shrink_to_fit();
     aheadStart_ = 0;
@@ -36,7 +36,6 @@ bool FileStream::OpenRead(const std::string& path) {
     Close();
     descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     owned_ = true;
-    position_ = descriptor_ >= 0 ? 0 : kPositionUnknown;
     if (descriptor_ >= 0) readAhead_.resize(kReadAheadSize);
     return descriptor_ >= 0;
 }
@@ -45,7 +44,6 @@ bool FileStream::OpenWrite(const std::string& path) {
     Close();
     descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     owned_ = true;
-    position_ = descriptor_ >= 0 ? 0 : kPositionUnknown;
     return descriptor_ >= 0;
 }
 
@@ -59,14 +57,12 @@ int32_t FileStream::Read(void* buffer, uint32_t count, uint32_t* delivered) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             f.lastError_ = errno;
-            f.position_ = kPositionUnknown;
             *delivered = done;
             return kStreamFailed;
         }
         if (n == 0) break;
         done += static_cast<uint32_t>(n);
     }
-    if (f.position_ != kPositionUnknown) f.position_ += done;
     *delivered = done;
     return kStreamOk;
 }
@@ -119,13 +115,11 @@ int32_t FileStream::Write(const void* buffer, uint32_t count, uint32_t* written)
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             f.lastError_ = n < 0 ? errno : EIO;
-            f.position_ = kPositionUnknown;
             *written = done;
             return kStreamFailed;
         }
         done += static_cast<uint32_t>(n);
     }
-    if (f.position_ != kPositionUnknown) f.position_ += done;
     *written = done;
     return kStreamOk;
 }
@@ -151,24 +145,20 @@ int32_t FileStream::Seek(uint16_t origin, int32_t offset) {
     else errno = EINVAL;
     if (result < 0) {
         f.lastError_ = errno;
-        f.position_ = kPositionUnknown;
         return kStreamFailed;
     }
-    if (f.owned_) f.position_ = result;
     return kStreamOk;
 }
 
-// A position beyond 32 bits cannot be reported: Tell fails. A descriptor the
-// stream owns moves only by its own calls, so its position is kept and told
-// without asking the system.
+// A position beyond 32 bits cannot be reported: Tell fails. A file opened
+// for reading tells its own position, without asking the system.
 int32_t FileStream::Tell(uint32_t* position) {
     FileStream& f = *this;
-    off_t here = f.owned_ && f.position_ != kPositionUnknown ? f.position_ : ::lseek(f.descriptor_, 0, SEEK_CUR);
+    off_t here = !f.readAhead_.empty() ? f.position_ : ::lseek(f.descriptor_, 0, SEEK_CUR);
     if (here < 0 || here > static_cast<off_t>(UINT32_MAX)) {
         f.lastError_ = here < 0 ? errno : EOVERFLOW;
         return kStreamFailed;
     }
-    if (f.owned_) f.position_ = here;
     *position = static_cast<uint32_t>(here);
     return kStreamOk;
 }

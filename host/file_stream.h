@@ -38,15 +38,14 @@ private:
 
     int32_t ReadAhead(uint8_t* buffer, uint32_t count, uint32_t* delivered);
 
-    static constexpr off_t kPositionUnknown = -1;
     static constexpr size_t kReadAheadSize = 128 * 1024;
 
     int descriptor_ = -1;
     bool owned_ = true;
     int lastError_ = 0;
-    off_t position_ = kPositionUnknown;  // an owned descriptor's offset, as its calls moved it
-    // Opened for reading: the block read ahead, file bytes aheadStart_ on, and
-    // where the descriptor stands; position_ is then the stream's own.
+    // Opened for reading: the stream's own position, the block read ahead
+    // (file bytes aheadStart_ on) and where the descriptor stands.
+    off_t position_ = 0;
     std::vector<uint8_t> readAhead_;
     off_t aheadStart_ = 0;
     size_t aheadLength_ = 0;

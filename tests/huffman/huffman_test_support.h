@@ -28,6 +28,15 @@ inline void StartReading(OpenContext& open, const BitString& bits) {
 
 namespace lzhtest {
 
+// A length field of a static block's length lists: 3 bits, or 111 then one 1
+// per length above 7 and a 0.
+inline BitString& PutLengthField(BitString& bits, int length) {
+    if (length < 7) return bits.Put(static_cast<uint32_t>(length), 3);
+    bits.Put("111");
+    for (int i = 7; i < length; ++i) bits.Put("1");
+    return bits.Put("0");
+}
+
 // A file of tests/huffman/data, found beside this header.
 inline std::vector<uint8_t> ReadHuffmanFixture(const std::string& name) {
     std::string dir = __FILE__;

@@ -7,19 +7,12 @@
 
 using lzhtest::BitString;
 using lzhtest::OpenContext;
+using lzhtest::PutLengthField;
 using lzhtest::StartReading;
 
 namespace {
 
 const std::vector<uint32_t> kError9 = {LZH_ERROR_INVALID_DATA};
-
-// A length field: 3 bits, or 111 then one 1 per length above 7 and a 0.
-BitString& PutLengthField(BitString& bits, int length) {
-    if (length < 7) return bits.Put(static_cast<uint32_t>(length), 3);
-    bits.Put("111");
-    for (int i = 7; i < length; ++i) bits.Put("1");
-    return bits.Put("0");
-}
 
 // A length code in which every symbol has 5 bits, so symbol s is sent as
 // s in 5 bits: a code length L as L + 2, the zero runs as 0, 1 and 2.

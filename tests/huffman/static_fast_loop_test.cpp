@@ -14,15 +14,9 @@
 using lzhtest::BitString;
 using lzhtest::Item;
 using lzhtest::OpenContext;
+using lzhtest::PutLengthField;
 
 namespace {
-
-BitString& PutLengthField(BitString& bits, int length) {
-    if (length < 7) return bits.Put(static_cast<uint32_t>(length), 3);
-    bits.Put("111");
-    for (int i = 7; i < length; ++i) bits.Put("1");
-    return bits.Put("0");
-}
 
 // One block header: every length symbol 5 bits (symbol s sent as s), every
 // code 9 bits (code s as s), every position symbol 5 bits (s as s).

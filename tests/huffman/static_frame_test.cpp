@@ -7,17 +7,7 @@
 using lzhtest::BitString;
 using lzhtest::OpenContext;
 using lzhtest::ProgressLog;
-
-namespace {
-
-BitString& PutLengthField(BitString& bits, int length) {
-    if (length < 7) return bits.Put(static_cast<uint32_t>(length), 3);
-    bits.Put("111");
-    for (int i = 7; i < length; ++i) bits.Put("1");
-    return bits.Put("0");
-}
-
-}  // namespace
+using lzhtest::PutLengthField;
 
 TEST(StaticFrame, Lh5MemberOf20000BytesReports40And81Then100) {
     BitString bits;
