@@ -233,9 +233,12 @@ __attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
     StaticTurns t = turns;
     const uint32_t windowMask = t.windowSize - 1;
     PendingMatch pending;
+    // Each turn's first lookup is made before the turn starts: the top-up puts
+    // its bits behind the twelve the lookup reads, so the lookup need not wait
+    // for it, nor for the copy of the match before.
+    uint32_t entry = PeekCodeEntry(t.codeEntries, t.bits);
     while (t.windowPos < t.literalLimit && t.bits.pos < t.inputLimit && t.codesLeft != 0) {
         t.bits.Refill();
-        uint32_t entry = PeekCodeEntry(t.codeEntries, t.bits);
         if ((entry & kFastEntrySlow) != 0) break;
         TakeCodeEntry(t.bits, entry);
         --t.codesLeft;
@@ -249,6 +252,7 @@ __attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
             --t.codesLeft;
             if ((entry & kFastEntryMatch) == 0) {
                 t.window[t.windowPos++] = static_cast<uint8_t>(entry >> kFastEntryValueShift);
+                entry = PeekCodeEntry(t.codeEntries, t.bits);
                 continue;
             }
         }
@@ -262,6 +266,7 @@ __attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
             pending = {length, true, position};
             break;
         }
+        entry = PeekCodeEntry(t.codeEntries, t.bits);
         const uint32_t source = (t.windowPos - position - 1u) & windowMask;
         if (source + length + kShortCopySlack <= t.windowSize) {
             CopyShortMatch(t.window, t.windowPos, source, length);
