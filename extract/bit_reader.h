@@ -147,6 +147,26 @@ struct FastBits {
         count += static_cast<int32_t>(bytes * 8);
     }
 
+    // Tops the buffer up to 56..63 bits from a count of 0..63, eight bytes
+    // read at once: the whole bytes of the word that fit are counted
+    // (7 - count / 8 of them), which leaves count | 56.
+    __attribute__((always_inline)) void RefillBelow64() {
+        uint64_t word;
+        std::memcpy(&word, data + pos, 8);
+        buffer |= __builtin_bswap64(word) >> count;
+        pos += 7u - (static_cast<uint32_t>(count) >> 3);
+        count |= 56;
+    }
+
+    // A full buffer (64 bits) gives its last byte back, so RefillBelow64 can
+    // take it: those eight bits stay in the buffer as the data's own next bits.
+    void LeaveRoomForRefill() {
+        if (count == 64) {
+            count = 56;
+            --pos;
+        }
+    }
+
     // Drops n bits that the buffer holds, with no refill.
     __attribute__((always_inline)) void Take(uint32_t n) {
         buffer <<= n;

@@ -211,8 +211,7 @@ struct StaticTurns {
     uint32_t matchEnd;
     uint32_t inputLimit;  // turns start below it: the block read ahead has kFastInputMargin bytes left
     uint32_t codesLeft;
-    const uint32_t* codeEntries;
-    const uint32_t* posEntries;
+    const StaticFastEntries* entries;  // one pointer: the position entries stand behind the code entries
 };
 
 // How the unchecked turns stopped: with nothing pending, or at a match whose
@@ -233,12 +232,15 @@ __attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
     StaticTurns t = turns;
     const uint32_t windowMask = t.windowSize - 1;
     PendingMatch pending;
-    // Each turn's first lookup is made before the turn starts: the top-up puts
-    // its bits behind the twelve the lookup reads, so the lookup need not wait
-    // for it, nor for the copy of the match before.
-    uint32_t entry = PeekCodeEntry(t.codeEntries, t.bits);
+    // Each turn's first lookup is made before the turn starts, so it waits
+    // neither for the top-up nor for the copy of the match before. It reads
+    // data bits: a top-up leaves all 64 bits of the buffer the data's own, and
+    // a turn takes at most kStaticCodeTableBits + kStaticTurnBits of them,
+    // which leaves more than twelve.
+    t.bits.LeaveRoomForRefill();
+    uint32_t entry = PeekCodeEntry(*t.entries, t.bits);
     while (t.windowPos < t.literalLimit && t.bits.pos < t.inputLimit && t.codesLeft != 0) {
-        t.bits.Refill();
+        t.bits.RefillBelow64();
         if ((entry & kFastEntrySlow) != 0) break;
         TakeCodeEntry(t.bits, entry);
         --t.codesLeft;
@@ -246,19 +248,19 @@ __attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
             t.window[t.windowPos++] = static_cast<uint8_t>(entry >> kFastEntryValueShift);
             // A literal leaves bits enough for one more turn without a refill.
             if (t.codesLeft == 0) break;
-            entry = PeekCodeEntry(t.codeEntries, t.bits);
+            entry = PeekCodeEntry(*t.entries, t.bits);
             if ((entry & kFastEntrySlow) != 0) break;
             TakeCodeEntry(t.bits, entry);
             --t.codesLeft;
             if ((entry & kFastEntryMatch) == 0) {
                 t.window[t.windowPos++] = static_cast<uint8_t>(entry >> kFastEntryValueShift);
-                entry = PeekCodeEntry(t.codeEntries, t.bits);
+                entry = PeekCodeEntry(*t.entries, t.bits);
                 continue;
             }
         }
         const uint32_t length = entry >> kFastEntryValueShift;
         uint16_t position;
-        if (!TryDecodePosStatic(t.posEntries, t.bits, position)) {
+        if (!TryDecodePosStatic(*t.entries, t.bits, position)) {
             pending.length = length;
             break;
         }
@@ -266,7 +268,7 @@ __attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
             pending = {length, true, position};
             break;
         }
-        entry = PeekCodeEntry(t.codeEntries, t.bits);
+        entry = PeekCodeEntry(*t.entries, t.bits);
         const uint32_t source = (t.windowPos - position - 1u) & windowMask;
         if (source + length + kShortCopySlack <= t.windowSize) {
             CopyShortMatch(t.window, t.windowPos, source, length);
@@ -289,11 +291,12 @@ __attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
 // bits is read by DecodePosStatic on the context. Each turn starts with the
 // buffer topped up to more bits than one code and its position take.
 Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
-    static_assert(kStaticCodeTableBits + kStaticTurnBits < 57, "a literal and a turn fit the topped-up buffer");
+    static_assert(kStaticCodeTableBits + kStaticTurnBits <= 56, "a literal and a turn fit the topped-up buffer");
+    static_assert(64 - (kStaticCodeTableBits + kStaticTurnBits) >= kStaticCodeTableBits,
+                  "the next turn's lookup reads bits of the last top-up");
     constexpr uint32_t kTwoLiterals = 2;
     if (c.tableCorrupt != 0 || c.bitCount < kBitsKeptAhead) return Flow::kGoOn;
-    const uint32_t* const codeEntries = c.fastCodeEntries;
-    const uint32_t* const posEntries = c.fastPosEntries;
+    const StaticFastEntries& entries = c.fastEntries;
     FastFrame f(c, flushed);
     uint16_t codesLeft = c.codesLeftInBlock;
     while (codesLeft != 0 && f.GoesOn()) {
@@ -309,8 +312,7 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
                               std::min(f.windowSize - kShortCopySlack, outputEnd),
                               f.readEnd - kFastInputMargin,
                               codesLeft,
-                              codeEntries,
-                              posEntries};
+                              &entries};
             pending = RunStaticTurns(turns);
             f.bits = turns.bits;
             f.decodedCount += turns.windowPos - f.windowPos;
@@ -321,7 +323,7 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
         if (pending.length == 0) {
             // A checked turn.
             f.bits.Refill();
-            const uint32_t entry = PeekCodeEntry(codeEntries, f.bits);
+            const uint32_t entry = PeekCodeEntry(entries, f.bits);
             if ((entry & kFastEntrySlow) != 0) break;
             TakeCodeEntry(f.bits, entry);
             --codesLeft;
@@ -333,7 +335,7 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
                 continue;
             }
             pending.length = entry >> kFastEntryValueShift;
-            pending.positionRead = TryDecodePosStatic(posEntries, f.bits, pending.position);
+            pending.positionRead = TryDecodePosStatic(entries, f.bits, pending.position);
         }
         // The match a turn ended with: its position from the careful decoder
         // where its code is slow, then the checked copy.

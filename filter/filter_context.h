@@ -40,6 +40,13 @@ struct DecoderBuffers {
     uint16_t* posTable;     // 256
 };
 
+// A static block's codeTable and posTable resolved entry by entry, the
+// position entries right behind the code entries.
+struct StaticFastEntries {
+    uint32_t code[kCodeTableCount];
+    uint32_t pos[kPosTableCount];
+};
+
 struct FilterContext {
     // save block (8 bytes), copied whole by VwGetData / VwSetData
     uint32_t listPosition;
@@ -110,8 +117,7 @@ struct FilterContext {
     uint32_t posLimit;
     // the static block's codeTable and posTable, each entry resolved with the
     // bits it takes (see huffman/static_fast_path.h)
-    uint32_t fastCodeEntries[kCodeTableCount];
-    uint32_t fastPosEntries[kPosTableCount];
+    StaticFastEntries fastEntries;
 
     // working buffers: the 14 allocations, then their 14 bindings
     DecoderBuffers decoderAllocations;

@@ -33,7 +33,7 @@ uint32_t ResolvePosEntry(uint16_t sym, uint16_t posSymbols, const uint8_t* posLe
 void ResolveStaticBlockTables(FilterContext& context) {
     const uint16_t* const codeTable = context.buffers.codeTable;
     const uint8_t* const codeLengths = context.buffers.codeLengths;
-    uint32_t* const codeEntries = context.fastCodeEntries;
+    uint32_t* const codeEntries = context.fastEntries.code;
     // A table is mostly runs of one symbol: each run is resolved once, and
     // four entries of a run are checked and written at a time.
     uint16_t runSymbol = codeTable[0];
@@ -56,6 +56,6 @@ void ResolveStaticBlockTables(FilterContext& context) {
     }
     const uint16_t posSymbols = static_cast<uint16_t>(context.blockPosCodeCount);
     for (uint32_t i = 0; i < kPosTableCount; ++i) {
-        context.fastPosEntries[i] = ResolvePosEntry(context.buffers.posTable[i], posSymbols, context.buffers.posLengths);
+        context.fastEntries.pos[i] = ResolvePosEntry(context.buffers.posTable[i], posSymbols, context.buffers.posLengths);
     }
 }

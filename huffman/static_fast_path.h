@@ -33,8 +33,8 @@ inline constexpr uint32_t kFastEntryMatch = 1u << 7;
 inline constexpr uint32_t kFastEntryValueShift = 16;
 inline constexpr uint32_t kFastEntryExtraShift = 8;
 
-// Resolves the block's codeTable and posTable into fastCodeEntries and
-// fastPosEntries; called once the block's three tables are read.
+// Resolves the block's codeTable and posTable into fastEntries.code and
+// fastEntries.pos; called once the block's three tables are read.
 void ResolveStaticBlockTables(FilterContext& context);
 
 // The bits one turn of the fast loop takes at most: a code, a position code
@@ -42,8 +42,8 @@ void ResolveStaticBlockTables(FilterContext& context);
 inline constexpr int32_t kStaticTurnBits = kStaticCodeTableBits + kStaticPosTableBits + 15;
 
 // The next code's entry; the caller consumes its length unless it is slow.
-__attribute__((always_inline)) inline uint32_t PeekCodeEntry(const uint32_t* codeEntries, const FastBits& bits) {
-    return codeEntries[bits.buffer >> (64 - kStaticCodeTableBits)];
+__attribute__((always_inline)) inline uint32_t PeekCodeEntry(const StaticFastEntries& entries, const FastBits& bits) {
+    return entries.code[bits.buffer >> (64 - kStaticCodeTableBits)];
 }
 
 // Consumes the code of a resolved entry that is not slow. Its length stands
@@ -56,9 +56,9 @@ __attribute__((always_inline)) inline void TakeCodeEntry(FastBits& bits, uint32_
 // The position that follows a match code when its entry resolves it, with
 // the code and its low bits consumed; false, with nothing consumed, when the
 // careful decoder must take it.
-__attribute__((always_inline)) inline bool TryDecodePosStatic(const uint32_t* posEntries, FastBits& bits,
+__attribute__((always_inline)) inline bool TryDecodePosStatic(const StaticFastEntries& entries, FastBits& bits,
                                                               uint16_t& position) {
-    const uint32_t entry = posEntries[bits.buffer >> (64 - kStaticPosTableBits)];
+    const uint32_t entry = entries.pos[bits.buffer >> (64 - kStaticPosTableBits)];
     if ((entry & kFastEntrySlow) != 0) return false;
     const uint32_t codeLength = entry & kFastEntryLengthMask;
     const uint32_t lowBits = (entry >> kFastEntryExtraShift) & kFastEntryLengthMask;

@@ -119,3 +119,38 @@ TEST(BitReader, BytesForTheByteAlignedMethodsComeFromTheSameBlocks) {
     EXPECT_EQ(open.ctx().dataExhausted, 1);
     EXPECT_EQ(open.input().position(), 3u);
 }
+
+// The fast loops' top-up: from any fill of the buffer, 64 bits of the data
+// stand in it afterwards, 56..63 of them counted, and the count and the byte
+// position still agree on the bits consumed.
+TEST(BitReader, TheFastTopUpKeepsPositionAndCountInStep) {
+    std::vector<uint8_t> data(64);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 37 + 11);
+    auto bitsAt = [&](uint32_t offset) {  // the 64 data bits from `offset` on
+        uint64_t word = 0;
+        for (uint32_t i = 0; i < 64; ++i) {
+            uint32_t bit = offset + i;
+            word = (word << 1) | ((data[bit / 8] >> (7 - bit % 8)) & 1u);
+        }
+        return word;
+    };
+    OpenContext open;
+    for (uint32_t consumed = 0; consumed < 24; ++consumed) {
+        for (int32_t count = 0; count <= 64; ++count) {
+            if ((consumed + static_cast<uint32_t>(count)) % 8 != 0) continue;
+            FastBits bits(open.ctx());
+            bits.data = data.data();
+            bits.count = count;
+            bits.pos = (consumed + static_cast<uint32_t>(count)) / 8;
+            const uint64_t counted = count == 0 ? 0 : ~0ull << (64 - count);  // the counted bits, zeros behind
+            bits.buffer = bitsAt(consumed) & counted;
+            bits.LeaveRoomForRefill();
+            bits.RefillBelow64();
+            SCOPED_TRACE(testing::Message() << "consumed " << consumed << ", count " << count);
+            EXPECT_EQ(bits.buffer, bitsAt(consumed));
+            EXPECT_GE(bits.count, 56);
+            EXPECT_LE(bits.count, 63);
+            EXPECT_EQ(bits.pos * 8 - static_cast<uint32_t>(bits.count), consumed);
+        }
+    }
+}
