@@ -67,10 +67,13 @@ int32_t FileStream::Read(void* buffer, uint32_t count, uint32_t* delivered) {
     return kStreamOk;
 }
 
-// A file opened for reading is read in blocks of kReadAheadSize: many small
-// reads and the seeks between them (a header, a member's data) cost one system
-// call a block. The position is the stream's own; the descriptor is moved only
-// when a block must be read from elsewhere.
+// A file opened for reading is read in blocks: many small reads and the
+// seeks between them (a header, a member's data) cost one system call a block.
+// A block read where the last one did not end is small (kFirstBlockSize, or
+// what the read asks for): a listing that seeks from header to header then
+// reads little beyond each header. Each block that goes on where the last one
+// ended is twice as long, up to kReadAheadSize. The position is the stream's
+// own; the descriptor is moved only when a block must be read from elsewhere.
 int32_t FileStream::ReadAhead(uint8_t* buffer, uint32_t count, uint32_t* delivered) {
     uint32_t done = 0;
     while (done < count) {
@@ -91,7 +94,10 @@ int32_t FileStream::ReadAhead(uint8_t* buffer, uint32_t count, uint32_t* deliver
             }
             descriptorOffset_ = position_;
         }
-        ssize_t n = ::read(descriptor_, readAhead_.data(), readAhead_.size());
+        const bool goesOn = aheadLength_ != 0 && position_ == aheadStart_ + static_cast<off_t>(aheadLength_);
+        blockSize_ = goesOn ? std::min(blockSize_ * 2, kReadAheadSize) : kFirstBlockSize;
+        const size_t want = std::min(std::max<size_t>(blockSize_, count - done), kReadAheadSize);
+        ssize_t n = ::read(descriptor_, readAhead_.data(), want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             lastError_ = errno;

@@ -39,6 +39,7 @@ private:
     int32_t ReadAhead(uint8_t* buffer, uint32_t count, uint32_t* delivered);
 
     static constexpr size_t kReadAheadSize = 128 * 1024;
+    static constexpr size_t kFirstBlockSize = 4 * 1024;
 
     int descriptor_ = -1;
     bool owned_ = true;
@@ -49,6 +50,7 @@ private:
     std::vector<uint8_t> readAhead_;
     off_t aheadStart_ = 0;
     size_t aheadLength_ = 0;
+    size_t blockSize_ = kFirstBlockSize;  // the length of the last block asked for
     off_t descriptorOffset_ = 0;
 };
 

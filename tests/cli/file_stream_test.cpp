@@ -66,6 +66,34 @@ TEST_F(FileStreamTest, ReadsAndSeeksAcrossItsReadAheadBlocksGiveTheFileBytes) {
     }
 }
 
+TEST_F(FileStreamTest, SmallReadsInARowAndAfterSeeksGiveTheFileBytes) {
+    std::vector<uint8_t> bytes(600000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + i / 509);
+    WriteFile(Path("big"), bytes);
+    lzhhost::FileStream file;
+    ASSERT_TRUE(file.OpenRead(Path("big")));
+    HostStream* s = file.stream();
+    // A header-sized read, a jump ahead, and so on; then the rest in a row, in
+    // pieces that meet blocks of every length the stream reads.
+    std::vector<uint8_t> got(bytes.size());
+    uint32_t at = 0, delivered = 0;
+    for (uint32_t hop : {0u, 5000u, 4090u, 70000u, 3u, 200000u}) {
+        at += hop;
+        ASSERT_EQ(s->Seek(s, 0, static_cast<int32_t>(at)), 0);
+        ASSERT_EQ(s->Read(s, got.data(), 30, &delivered), 0);
+        ASSERT_EQ(delivered, 30u);
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + 30, bytes.begin() + at)) << at;
+        at += 30;
+    }
+    const uint32_t inARow = at;
+    for (uint32_t piece = 1; at < bytes.size(); piece = piece * 3 % 9001 + 1) {
+        ASSERT_EQ(s->Read(s, got.data() + at, piece, &delivered), 0);
+        ASSERT_EQ(delivered, std::min<uint32_t>(piece, uint32_t(bytes.size()) - at));
+        at += delivered;
+    }
+    EXPECT_TRUE(std::equal(got.begin() + inARow, got.end(), bytes.begin() + inARow));
+}
+
 TEST_F(FileStreamTest, APositionAbove2GiBIsTakenUnsignedAndOneBeyond32BitsCannotBeTold) {
     int fd = ::open(Path("sparse").c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
