@@ -160,8 +160,10 @@ struct FastFrame {
         windowPos = c.windowPos;
         decodedCount = c.decodedCount;
     }
-    // More codes to go, and input enough in the block read ahead for one.
-    bool GoesOn() const { return decodedCount < originalSize && bits.pos + kFastInputMargin <= readEnd; }
+    // More codes to go, and `margin` more bytes in the block read ahead.
+    bool GoesOn(uint32_t margin = kFastInputMargin) const {
+        return decodedCount < originalSize && bits.pos + margin <= readEnd;
+    }
 
     __attribute__((always_inline)) Flow Literal(uint8_t byte) {
         window[windowPos++] = byte;
@@ -209,10 +211,14 @@ struct StaticTurns {
     uint32_t windowPos;
     uint32_t literalLimit;
     uint32_t matchEnd;
-    uint32_t inputLimit;  // turns start below it: the block read ahead has kFastInputMargin bytes left
+    uint32_t inputLimit;  // turns start below it: the block read ahead has kStaticInputMargin bytes left
     uint32_t codesLeft;
     const StaticFastEntries* entries;  // one pointer: the position entries stand behind the code entries
 };
+
+// The static fast loop's turns each top the buffer up once, from the bytes at
+// the read position on: eight of them must be left in the block read ahead.
+constexpr uint32_t kStaticInputMargin = 8;
 
 // How the unchecked turns stopped: with nothing pending, or at a match whose
 // code is consumed, with its position still to read (a slow position code)
@@ -282,7 +288,7 @@ __attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
 }
 
 // The fast loop of -lh4- .. -lh7-: runs while the block has codes left, the
-// block read ahead holds kFastInputMargin more bytes and each code resolves in
+// block read ahead holds kStaticInputMargin more bytes and each code resolves in
 // one lookup of its resolved entries, and returns at the first code that needs
 // more, which the careful step of DecodeCodes then takes. It does what that
 // step does, on a FastFrame: unchecked turns wherever they fit, checked ones
@@ -299,7 +305,7 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
     const StaticFastEntries& entries = c.fastEntries;
     FastFrame f(c, flushed);
     uint16_t codesLeft = c.codesLeftInBlock;
-    while (codesLeft != 0 && f.GoesOn()) {
+    while (codesLeft != 0 && f.GoesOn(kStaticInputMargin)) {
         PendingMatch pending;
         const uint32_t outputLeft = f.originalSize - f.decodedCount;
         if (f.windowPos + kTwoLiterals < f.windowSize && outputLeft > kTwoLiterals) {
@@ -310,7 +316,7 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
                               f.windowPos,
                               std::min(f.windowSize - kTwoLiterals, outputEnd - kTwoLiterals),
                               std::min(f.windowSize - kShortCopySlack, outputEnd),
-                              f.readEnd - kFastInputMargin,
+                              f.readEnd - kStaticInputMargin,
                               codesLeft,
                               &entries};
             pending = RunStaticTurns(turns);
@@ -318,7 +324,7 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
             f.decodedCount += turns.windowPos - f.windowPos;
             f.windowPos = turns.windowPos;
             codesLeft = static_cast<uint16_t>(turns.codesLeft);
-            if (pending.length == 0 && (codesLeft == 0 || !f.GoesOn())) break;
+            if (pending.length == 0 && (codesLeft == 0 || !f.GoesOn(kStaticInputMargin))) break;
         }
         if (pending.length == 0) {
             // A checked turn.
