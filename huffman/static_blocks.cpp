@@ -110,6 +110,7 @@ void ReadCodeLengths(FilterContext& context) {
         }
         std::fill_n(codeLengths, kCodeSymbolCount, uint8_t{0});
         std::fill_n(context.buffers.codeTable, kCodeTableCount, only);
+        ResolveStaticCodeEntries(context);
         return;
     }
     uint32_t i = 0;
@@ -132,7 +133,7 @@ void ReadCodeLengths(FilterContext& context) {
         }
     }
     for (; i < static_cast<uint32_t>(kCodeSymbolCount); ++i) codeLengths[i] = 0;
-    BuildDecodeTable(kCodeSymbolCount, codeLengths, kCodeTableBits, context.buffers.codeTable, context);
+    BuildStaticCodeTable(context);
 }
 
 uint16_t DecodeCodeStatic(FilterContext& context) {
@@ -146,7 +147,7 @@ uint16_t DecodeCodeStatic(FilterContext& context) {
         ReadPosLengths(static_cast<uint16_t>(context.blockPosCodeCount), static_cast<uint8_t>(context.posCountBits),
                        kNoSkip, context);
         if (context.tableCorrupt != 0) return 0;
-        ResolveStaticBlockTables(context);
+        ResolveStaticPosEntries(context);
     }
     --context.codesLeftInBlock;
 

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "huffman/decode_table_build.h"
+
 namespace {
 
 constexpr uint16_t kLastLiteral = 0xFF;
@@ -28,9 +30,29 @@ uint32_t ResolvePosEntry(uint16_t sym, uint16_t posSymbols, const uint8_t* posLe
     return ((1u << lowBits) << kFastEntryValueShift) | (lowBits << kFastEntryExtraShift) | length;
 }
 
+// The entries of the block's code table as BuildDecodeTable writes it: each
+// run of entries of one symbol is resolved once.
+struct ResolvingSink {
+    uint32_t* codeEntries;
+    const uint8_t* codeLengths;
+
+    void Fill(uint32_t first, uint32_t last, uint16_t symbol) {
+        decode_table_detail::FillRun(codeEntries, first, last, ResolveCodeEntry(symbol, codeLengths));
+    }
+    void Node(uint32_t index) { codeEntries[index] = kFastEntrySlow; }
+};
+
 }  // namespace
 
-void ResolveStaticBlockTables(FilterContext& context) {
+void BuildStaticCodeTable(FilterContext& context) {
+    ResolvingSink sink{context.fastEntries.code, context.buffers.codeLengths};
+    const bool everyEntryWritten = BuildDecodeTableWith(kStaticCodeSymbolCount, context.buffers.codeLengths,
+                                                        kStaticCodeTableBits, context.buffers.codeTable, context, sink);
+    // Entries an earlier block left in the table are resolved from the table.
+    if (!everyEntryWritten && context.tableCorrupt == 0) ResolveStaticCodeEntries(context);
+}
+
+void ResolveStaticCodeEntries(FilterContext& context) {
     const uint16_t* const codeTable = context.buffers.codeTable;
     const uint8_t* const codeLengths = context.buffers.codeLengths;
     uint32_t* const codeEntries = context.fastEntries.code;
@@ -54,6 +76,9 @@ void ResolveStaticBlockTables(FilterContext& context) {
             codeEntries[k] = entry;
         }
     }
+}
+
+void ResolveStaticPosEntries(FilterContext& context) {
     const uint16_t posSymbols = static_cast<uint16_t>(context.blockPosCodeCount);
     for (uint32_t i = 0; i < kPosTableCount; ++i) {
         context.fastEntries.pos[i] = ResolvePosEntry(context.buffers.posTable[i], posSymbols, context.buffers.posLengths);

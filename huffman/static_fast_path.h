@@ -33,9 +33,14 @@ inline constexpr uint32_t kFastEntryMatch = 1u << 7;
 inline constexpr uint32_t kFastEntryValueShift = 16;
 inline constexpr uint32_t kFastEntryExtraShift = 8;
 
-// Resolves the block's codeTable and posTable into fastEntries.code and
-// fastEntries.pos; called once the block's three tables are read.
-void ResolveStaticBlockTables(FilterContext& context);
+// Builds codeTable from codeLengths (as BuildDecodeTable does) and
+// fastEntries.code with it.
+void BuildStaticCodeTable(FilterContext& context);
+// Resolves codeTable, whatever it holds, into fastEntries.code.
+void ResolveStaticCodeEntries(FilterContext& context);
+// Resolves posTable into fastEntries.pos; called once the block's position
+// table is read.
+void ResolveStaticPosEntries(FilterContext& context);
 
 // The bits one turn of the fast loop takes at most: a code, a position code
 // and its low bits, each within its table's bits.

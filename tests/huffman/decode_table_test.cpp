@@ -1,6 +1,9 @@
 // BuildDecodeTable: canonical codes into a first-level table and trees.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "huffman/huffman_tables.h"
 #include "tests/support/context_fixture.h"
 
@@ -88,4 +91,89 @@ TEST(DecodeTable, SixteenBitCodesOfTheFullCodeAlphabet) {
     EXPECT_EQ(c.tableCorrupt, 0);
     EXPECT_EQ(c.buffers.codeTable[0x010], 1);
     EXPECT_EQ(c.buffers.codeTable[0xFFF], 255);
+}
+
+namespace {
+
+// The table and trees of a length list by the definition: each symbol's
+// canonical code (length by length, symbols in order within a length), then,
+// symbol by symbol, its run of first-level entries or its chain of tree nodes
+// (numbered from the symbol count on, in the order the chains need them).
+struct ModelTable {
+    std::vector<uint16_t> table, left, right;
+};
+
+ModelTable BuildModel(const std::vector<uint8_t>& lengths, int tableBits, const FilterContext& c) {
+    const size_t n = lengths.size();
+    std::vector<uint32_t> codes(n);
+    uint32_t code = 0;
+    for (int k = 1; k <= 16; ++k) {
+        for (size_t s = 0; s < n; ++s) {
+            if (lengths[s] == k) codes[s] = code++;
+        }
+        code <<= 1;
+    }
+    ModelTable m;
+    // Entries that no code of at most tableBits bits covers are cleared.
+    m.table.assign(1u << tableBits, 0);
+    m.left.assign(c.buffers.treeLeft, c.buffers.treeLeft + kTreeNodeCount);
+    m.right.assign(c.buffers.treeRight, c.buffers.treeRight + kTreeNodeCount);
+    uint32_t nextNode = static_cast<uint32_t>(n);
+    for (size_t s = 0; s < n; ++s) {
+        const int k = lengths[s];
+        if (k == 0) continue;
+        if (k <= tableBits) {
+            const uint32_t first = codes[s] << (tableBits - k);
+            for (uint32_t i = first; i < first + (1u << (tableBits - k)); ++i) m.table[i] = static_cast<uint16_t>(s);
+            continue;
+        }
+        uint16_t* entry = &m.table[codes[s] >> (k - tableBits)];
+        for (int bit = k - tableBits - 1; bit >= 0; --bit) {
+            if (*entry == 0) {
+                m.left[nextNode] = m.right[nextNode] = 0;
+                *entry = static_cast<uint16_t>(nextNode++);
+            }
+            entry = ((codes[s] >> bit) & 1) != 0 ? &m.right[*entry] : &m.left[*entry];
+        }
+        *entry = static_cast<uint16_t>(s);
+    }
+    return m;
+}
+
+}  // namespace
+
+TEST(DecodeTable, CodesThatShareNoValueBuildAsTheDefinitionSays) {
+    // Complete and incomplete codes, with and without codes longer than the
+    // table's bits, for the code table (12 bits) and a position table (8).
+    std::mt19937 random(1223);
+    OpenContext open;
+    FilterContext& c = open.ctx();
+    for (int round = 0; round < 400; ++round) {
+        const int tableBits = round % 2 == 0 ? 12 : 8;
+        const size_t symbols = tableBits == 12 ? 510 : 2 + random() % 40;
+        // Split the code space until `symbols` leaves exist; then drop some.
+        std::vector<uint8_t> depths{0};
+        while (depths.size() < symbols) {
+            const size_t at = random() % depths.size();
+            if (depths[at] >= 16) continue;
+            ++depths[at];
+            depths.push_back(depths[at]);
+        }
+        std::shuffle(depths.begin(), depths.end(), random);
+        if (round % 3 == 0) {
+            for (auto& d : depths) d = random() % 5 == 0 ? 0 : d;
+        }
+        std::vector<uint8_t> lengths(depths.begin(), depths.end());
+        uint16_t* table = tableBits == 12 ? c.buffers.codeTable : c.buffers.posTable;
+        std::fill_n(table, 1u << tableBits, uint16_t{0});
+        const ModelTable model = BuildModel(lengths, tableBits, c);
+        c.tableCorrupt = 0;
+        BuildDecodeTable(static_cast<int16_t>(symbols), lengths.data(), static_cast<int16_t>(tableBits), table, c);
+        ASSERT_EQ(c.tableCorrupt, 0) << "round " << round;
+        for (uint32_t i = 0; i < (1u << tableBits); ++i) ASSERT_EQ(table[i], model.table[i]) << "round " << round << ", entry " << i;
+        for (uint32_t i = 0; i < kTreeNodeCount; ++i) {
+            ASSERT_EQ(c.buffers.treeLeft[i], model.left[i]) << "round " << round << ", node " << i;
+            ASSERT_EQ(c.buffers.treeRight[i], model.right[i]) << "round " << round << ", node " << i;
+        }
+    }
 }

@@ -1,0 +1,178 @@
+// The build of a canonical decode table (BuildDecodeTable), with a sink that
+// is told of every first-level entry the build writes, so that a table of
+// derived entries can follow it without reading the table back.
+//
+// The canonical decode table: a list of code lengths becomes a first-level
+// table of 2^tableBits entries, indexed by the next tableBits bits, with small
+// trees in treeLeft / treeRight below the entries of longer codes.
+//
+// Canonical codes: shorter codes take the numerically smaller values; within
+// one length, symbols take consecutive values in increasing symbol order; the
+// first code is all zeros. Code values are handled left-aligned in 16 bits.
+// A table entry below symbolCount is a symbol, one at or above it a node
+// number; node numbers are handed out from symbolCount upward.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "filter/filter_context.h"
+#include "huffman/huffman_tables.h"
+
+namespace decode_table_detail {
+
+inline constexpr int kMaxCodeLength = 16;
+
+// Entries first .. last - 1 become `value`, sixteen bytes to a store.
+template <typename Entry>
+inline void FillRun(Entry* table, uint32_t first, uint32_t last, Entry value) {
+    constexpr uint32_t kPerStore = 16 / sizeof(Entry);
+    Entry sixteenBytes[kPerStore];
+    for (auto& e : sixteenBytes) e = value;
+    uint32_t i = first;
+    for (; i + kPerStore <= last; i += kPerStore) std::memcpy(table + i, sixteenBytes, sizeof sixteenBytes);
+    for (; i < last; ++i) table[i] = value;
+}
+
+inline void FillEntries(uint16_t* table, uint32_t first, uint32_t last, uint16_t value) {
+    FillRun(table, first, last, value);
+}
+
+struct NoEntrySink {
+    void Fill(uint32_t, uint32_t, uint16_t) {}
+    void Node(uint32_t) {}
+};
+
+}  // namespace decode_table_detail
+
+// Builds the table as BuildDecodeTable does. The sink hears Fill(first, last,
+// value) for each run of entries set to a symbol (or cleared to 0) and
+// Node(index) for each entry that becomes a tree node. True when every entry
+// of the table was written; false when entries may keep what an earlier build
+// left (no code fits the table's bits) or the list is corrupt.
+template <typename EntrySink>
+bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
+                          FilterContext& context, EntrySink& sink) {
+    uint16_t* const treeLeft = context.buffers.treeLeft;
+    uint16_t* const treeRight = context.buffers.treeRight;
+    constexpr int kMaxCodeLength = decode_table_detail::kMaxCodeLength;
+    const uint32_t tableSize = 1u << tableBits;
+    const int shift = kMaxCodeLength - tableBits;
+
+    // Codes per length, and the first (left-aligned) code value of each
+    // length. The sums wrap modulo 2^16; completeness is not checked.
+    uint16_t count[kMaxCodeLength + 1] = {};
+    uint16_t weight[kMaxCodeLength + 1] = {};
+    uint16_t start[kMaxCodeLength + 2] = {};
+    bool tooLong = false;
+    for (int s = 0; s < symbolCount; ++s) {
+        if (lengths[s] >= 1 && lengths[s] <= kMaxCodeLength) ++count[lengths[s]];
+        tooLong |= lengths[s] > kMaxCodeLength;
+    }
+    uint32_t codeSpace = 0;  // the code values taken, without the wrap: 2^16 for a complete code
+    for (int k = 1; k <= kMaxCodeLength; ++k) {
+        weight[k] = static_cast<uint16_t>(1u << (kMaxCodeLength - k));
+        start[k + 1] = static_cast<uint16_t>(start[k] + weight[k] * count[k]);
+        codeSpace += static_cast<uint32_t>(weight[k]) * count[k];
+    }
+
+    // Codes of at most tableBits bits: start and weight become table indexes.
+    for (int k = 1; k <= tableBits; ++k) {
+        start[k] = static_cast<uint16_t>(start[k] >> shift);
+        weight[k] = static_cast<uint16_t>(weight[k] >> shift);
+    }
+
+    // Entries past the short codes are cleared; when the short codes cover
+    // nothing (or everything), no entry is cleared and the ones this build
+    // does not write keep their contents.
+    const uint32_t firstUncovered = start[tableBits + 1] >> shift;
+    if (firstUncovered != 0) {
+        decode_table_detail::FillEntries(table, firstUncovered, tableSize, 0);
+        sink.Fill(firstUncovered, tableSize, 0);
+    }
+    // The short codes' entries run on from entry 0 without a gap: every entry
+    // is written unless there is no short code at all.
+    uint32_t shortCodeEntries = 0;
+    for (int k = 1; k <= tableBits; ++k) shortCodeEntries += static_cast<uint32_t>(count[k]) << (tableBits - k);
+
+    // A code of at most tableBits bits: its run of entries.
+    auto placeShortCode = [&](int s, int k) {
+        const uint32_t end = static_cast<uint32_t>(start[k]) + weight[k];
+        const uint32_t first = start[k];
+        const uint32_t last = end < tableSize ? end : tableSize;
+        decode_table_detail::FillEntries(table, first, last, static_cast<uint16_t>(s));
+        sink.Fill(first, last, static_cast<uint16_t>(s));
+        start[k] = static_cast<uint16_t>(end);
+    };
+    // A longer code: the entry of its first tableBits bits, then one tree node
+    // per remaining bit, created where the chain finds an empty entry.
+    uint32_t nextNode = static_cast<uint32_t>(symbolCount);
+    auto placeLongCode = [&](int s, int k) {
+        uint16_t* entry = &table[start[k] >> shift];
+        uint16_t code = static_cast<uint16_t>(start[k] << tableBits);
+        for (int bit = tableBits; bit < k; ++bit) {
+            if (*entry == 0) {
+                if (nextNode >= kTreeNodeCount) return false;
+                treeLeft[nextNode] = 0;
+                treeRight[nextNode] = 0;
+                *entry = static_cast<uint16_t>(nextNode++);
+                if (bit == tableBits) sink.Node(static_cast<uint32_t>(entry - table));
+            }
+            const uint16_t node = *entry;
+            if (node >= kTreeNodeCount) return false;
+            entry = (code & 0x8000u) != 0 ? &treeRight[node] : &treeLeft[node];
+            code = static_cast<uint16_t>(code << 1);
+        }
+        *entry = static_cast<uint16_t>(s);
+        start[k] = static_cast<uint16_t>(start[k] + weight[k]);
+        return true;
+    };
+
+    constexpr int kMostSymbols = 512;
+    if (!tooLong && codeSpace <= 0x10000u && symbolCount <= kMostSymbols) {
+        // No two codes share a code value, so no entry is written twice and
+        // the order of the short codes does not matter: they go length by
+        // length (each length's runs are of one size), in symbol order within
+        // a length; the longer codes follow in symbol order, which numbers
+        // their nodes as the symbol-by-symbol build does.
+        uint16_t byLength[kMostSymbols];
+        uint16_t next[kMaxCodeLength + 2] = {};
+        for (int k = 1; k <= tableBits; ++k) next[k + 1] = static_cast<uint16_t>(next[k] + count[k]);
+        const uint16_t shortCodes = next[tableBits + 1];
+        for (int s = 0; s < symbolCount; ++s) {
+            const int k = lengths[s];
+            if (k >= 1 && k <= tableBits) byLength[next[k]++] = static_cast<uint16_t>(s);
+        }
+        int k = 1;
+        for (uint16_t i = 0; i < shortCodes; ++i) {
+            while (i >= next[k]) ++k;
+            placeShortCode(byLength[i], k);
+        }
+        if (shortCodes == symbolCount) return shortCodeEntries != 0;
+        for (int s = 0; s < symbolCount; ++s) {
+            if (lengths[s] > tableBits && !placeLongCode(s, lengths[s])) {
+                ReportCorruptTable(context);
+                return false;
+            }
+        }
+        return shortCodeEntries != 0;
+    }
+
+    // Symbol by symbol, as the codes are assigned: where codes share values
+    // (an over-full list), the later symbol's entries win.
+    for (int s = 0; s < symbolCount; ++s) {
+        const int k = lengths[s];
+        if (k == 0) continue;
+        if (k > kMaxCodeLength) {
+            ReportCorruptTable(context);
+            return false;
+        }
+        if (k <= tableBits) {
+            placeShortCode(s, k);
+        } else if (!placeLongCode(s, k)) {
+            ReportCorruptTable(context);
+            return false;
+        }
+    }
+    return shortCodeEntries != 0;
+}

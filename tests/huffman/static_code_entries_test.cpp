@@ -1,0 +1,81 @@
+// The resolved code entries that BuildStaticCodeTable writes along with the
+// table equal those resolved from the finished table entry by entry, for
+// sound, incomplete, over-full, one-length and table-less length lists, over
+// tables that earlier blocks left behind.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "huffman/static_fast_path.h"
+#include "tests/support/context_fixture.h"
+
+using lzhtest::OpenContext;
+
+namespace {
+
+// Length lists of the kinds a block can send, drawn from `random`.
+std::vector<uint8_t> DrawLengths(int kind, std::mt19937& random) {
+    std::vector<uint8_t> lengths(kStaticCodeSymbolCount, 0);
+    auto below = [&](uint32_t n) { return static_cast<uint8_t>(random() % n); };
+    switch (kind) {
+        case 0:  // a sound code: a Huffman code of random weights
+        case 1: {
+            // Lengths by a depth walk: split the code space until every
+            // symbol has a leaf; with kind 1 only a few symbols take part.
+            const uint32_t symbols = kind == 0 ? kStaticCodeSymbolCount : 2 + random() % 30;
+            std::vector<uint8_t> depths{0};
+            while (depths.size() < symbols) {
+                const size_t at = random() % depths.size();
+                if (depths[at] >= 16) continue;
+                ++depths[at];
+                depths.push_back(depths[at]);
+            }
+            for (uint32_t i = 0; i < symbols; ++i) lengths[(i * 97 + kind) % kStaticCodeSymbolCount] = depths[i];
+            break;
+        }
+        case 2:  // random lengths: mostly over-full or incomplete
+            for (auto& l : lengths) l = below(4) == 0 ? 0 : below(17);
+            break;
+        case 3:  // only codes longer than the table's bits
+            for (auto& l : lengths) l = below(3) == 0 ? 0 : static_cast<uint8_t>(13 + below(4));
+            break;
+        case 4:  // a handful of short codes, the rest long
+            for (auto& l : lengths) l = below(40) == 0 ? static_cast<uint8_t>(1 + below(12)) : static_cast<uint8_t>(13 + below(4));
+            break;
+        default:  // one length for all
+            std::fill(lengths.begin(), lengths.end(), static_cast<uint8_t>(1 + below(16)));
+            break;
+    }
+    return lengths;
+}
+
+}  // namespace
+
+TEST(StaticCodeEntries, WrittenWithTheTableEqualThoseResolvedFromIt) {
+    std::mt19937 random(20261223);
+    OpenContext open;
+    FilterContext& c = open.ctx();
+    int compared[6] = {};
+    for (int round = 0; round < 600; ++round) {
+        const int kind = round % 6;
+        const std::vector<uint8_t> lengths = DrawLengths(kind, random);
+        // What an earlier block left: symbols and node numbers in its table,
+        // and entries for the build to overwrite.
+        for (uint32_t i = 0; i < kCodeTableCount; ++i) {
+            c.buffers.codeTable[i] = static_cast<uint16_t>(random() % kTreeNodeCount);
+            c.fastEntries.code[i] = static_cast<uint32_t>(random());
+        }
+        std::copy(lengths.begin(), lengths.end(), c.buffers.codeLengths);
+        c.tableCorrupt = 0;
+        BuildStaticCodeTable(c);
+        if (c.tableCorrupt != 0) continue;  // decoding stops: the entries are never used
+        const std::vector<uint32_t> built(c.fastEntries.code, c.fastEntries.code + kCodeTableCount);
+        ResolveStaticCodeEntries(c);
+        for (uint32_t i = 0; i < kCodeTableCount; ++i) {
+            ASSERT_EQ(built[i], c.fastEntries.code[i]) << "round " << round << " (kind " << kind << "), entry " << i;
+        }
+        ++compared[kind];
+    }
+    for (int kind = 0; kind < 6; ++kind) EXPECT_GE(compared[kind], 50) << "kind " << kind;
+}
