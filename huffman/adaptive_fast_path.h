@@ -17,7 +17,8 @@ inline constexpr uint8_t kAdaptiveEscapeBits = 8;  // -lh2-: the escape symbol s
 // (node 0, whose first child is nodeChild[0]): bit 0 takes the first child c,
 // bit 1 the second, c - 1. A code longer than 32 bits consumes 32 and goes on.
 __attribute__((always_inline)) inline int32_t WalkCodeTree(const int16_t* nodeChild, FastBits& bits) {
-    int32_t node = nodeChild[0];
+    // The node in 64 bits: each step's load gives the next index as it is.
+    int64_t node = nodeChild[0];
     uint64_t copy = bits.buffer;
     uint32_t used = 0;
     while (node > 0) {
@@ -26,12 +27,12 @@ __attribute__((always_inline)) inline int32_t WalkCodeTree(const int16_t* nodeCh
             copy = bits.buffer;
             used = 0;
         }
-        node = nodeChild[node - static_cast<int32_t>(copy >> 63)];
+        node = nodeChild[node - static_cast<int64_t>(copy >> 63)];
         copy <<= 1;
         ++used;
     }
     bits.Consume(used);
-    return node;
+    return static_cast<int32_t>(node);
 }
 
 // The -lh1- position when the position table holds its code whole (it always

@@ -92,20 +92,21 @@ struct TreeArrays {
     void Store(FilterContext& context) const { context.blocksInUse = blocksInUse; }
 
     // A child value moved to node t: link what it names to t.
-    __attribute__((always_inline)) void LinkChildValue(int32_t t) {
-        const int32_t value = child[t];
+    __attribute__((always_inline)) void LinkChildValue(uint64_t t) {
+        const int64_t value = child[t];
         if (value >= 0) {
             parent[value] = static_cast<uint16_t>(t);
             parent[value - 1] = static_cast<uint16_t>(t);
         } else {
-            leaf[LeafSymbol(value)] = static_cast<uint16_t>(t);
+            leaf[LeafSymbol(static_cast<int32_t>(value))] = static_cast<uint16_t>(t);
         }
     }
 
-    // PromoteAndCount on the locals.
-    __attribute__((always_inline)) int32_t PromoteAndCount(int32_t p) {
+    // PromoteAndCount on the locals. Node numbers are held unsigned in 64
+    // bits, so each load gives the next index as it is.
+    __attribute__((always_inline)) uint64_t PromoteAndCount(uint64_t p) {
         const uint16_t blockOfP = block[p];
-        const int32_t first = leader[blockOfP];
+        const uint64_t first = leader[blockOfP];
         bool leavesFront = false;
         if (first != p) {
             const int16_t moved = child[p];
@@ -280,7 +281,7 @@ void UpdateCode(uint16_t symbol, FilterContext& context) {
     }
     TreeArrays tree(context);
     ++tree.freq[kCodeRoot];
-    int32_t q = tree.leaf[symbol];
+    uint64_t q = tree.leaf[symbol];
     do {
         q = tree.PromoteAndCount(q);
     } while (q != kCodeRoot);
@@ -297,7 +298,7 @@ void UpdatePos(uint16_t positionSymbol, FilterContext& context) {
         b.nodeFreq[kPosRoot] = kPosRootFrequency;
     }
     TreeArrays tree(context);
-    int32_t q = tree.leaf[kPosLeafBase + positionSymbol];
+    uint64_t q = tree.leaf[kPosLeafBase + positionSymbol];
     while (q != kPosRoot) q = tree.PromoteAndCount(q);
     tree.Store(context);
     ++context.posTotal;
@@ -310,7 +311,7 @@ void UpdatePos(uint16_t positionSymbol, FilterContext& context) {
 // its block for a block of its own or the one before it.
 int32_t PromoteAndCount(int32_t p, FilterContext& context) {
     TreeArrays tree(context);
-    const int32_t parent = tree.PromoteAndCount(p);
+    const auto parent = static_cast<int32_t>(tree.PromoteAndCount(static_cast<uint64_t>(p)));
     tree.Store(context);
     return parent;
 }
