@@ -10,7 +10,18 @@
 namespace lzhtest {
 namespace {
 
-class FileStreamTest : public LzhviewTest {};
+class FileStreamTest : public LzhviewTest {
+protected:
+    // A file of `size` bytes of a pattern that repeats nowhere near a block's
+    // length, opened for reading in `file`; returns its bytes.
+    std::vector<uint8_t> OpenPatternFile(lzhhost::FileStream& file, size_t size, unsigned step, unsigned every) {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * step + i / every);
+        WriteFile(Path("big"), bytes);
+        EXPECT_TRUE(file.OpenRead(Path("big")));
+        return bytes;
+    }
+};
 
 TEST_F(FileStreamTest, ReadsSeeksAndTellsAsAHostStreamShould) {
     WriteFile(Path("f"), {'a', 'b', 'c', 'd', 'e', 'f'});
@@ -40,11 +51,8 @@ TEST_F(FileStreamTest, ReadsSeeksAndTellsAsAHostStreamShould) {
 }
 
 TEST_F(FileStreamTest, ReadsAndSeeksAcrossItsReadAheadBlocksGiveTheFileBytes) {
-    std::vector<uint8_t> bytes(300000);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
-    WriteFile(Path("big"), bytes);
     lzhhost::FileStream file;
-    ASSERT_TRUE(file.OpenRead(Path("big")));
+    const std::vector<uint8_t> bytes = OpenPatternFile(file, 300000, 7, 251);
     HostStream* s = file.stream();
     // Reads of every size from positions inside, at the edge of and beyond a
     // 128 KiB block, the file's end included.
@@ -67,11 +75,8 @@ TEST_F(FileStreamTest, ReadsAndSeeksAcrossItsReadAheadBlocksGiveTheFileBytes) {
 }
 
 TEST_F(FileStreamTest, SmallReadsInARowAndAfterSeeksGiveTheFileBytes) {
-    std::vector<uint8_t> bytes(600000);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + i / 509);
-    WriteFile(Path("big"), bytes);
     lzhhost::FileStream file;
-    ASSERT_TRUE(file.OpenRead(Path("big")));
+    const std::vector<uint8_t> bytes = OpenPatternFile(file, 600000, 13, 509);
     HostStream* s = file.stream();
     // A header-sized read, a jump ahead, and so on; then the rest in a row, in
     // pieces that meet blocks of every length the stream reads.

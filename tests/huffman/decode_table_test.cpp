@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "huffman/huffman_tables.h"
+#include "tests/huffman/huffman_test_support.h"
 #include "tests/support/context_fixture.h"
 
 using lzhtest::OpenContext;
@@ -151,19 +152,11 @@ TEST(DecodeTable, CodesThatShareNoValueBuildAsTheDefinitionSays) {
     for (int round = 0; round < 400; ++round) {
         const int tableBits = round % 2 == 0 ? 12 : 8;
         const size_t symbols = tableBits == 12 ? 510 : 2 + random() % 40;
-        // Split the code space until `symbols` leaves exist; then drop some.
-        std::vector<uint8_t> depths{0};
-        while (depths.size() < symbols) {
-            const size_t at = random() % depths.size();
-            if (depths[at] >= 16) continue;
-            ++depths[at];
-            depths.push_back(depths[at]);
-        }
-        std::shuffle(depths.begin(), depths.end(), random);
+        // A complete code; every third one with some symbols dropped.
+        std::vector<uint8_t> lengths = lzhtest::RandomCompleteCodeLengths(symbols, random);
         if (round % 3 == 0) {
-            for (auto& d : depths) d = random() % 5 == 0 ? 0 : d;
+            for (auto& l : lengths) l = random() % 5 == 0 ? 0 : l;
         }
-        std::vector<uint8_t> lengths(depths.begin(), depths.end());
         uint16_t* table = tableBits == 12 ? c.buffers.codeTable : c.buffers.posTable;
         std::fill_n(table, 1u << tableBits, uint16_t{0});
         const ModelTable model = BuildModel(lengths, tableBits, c);

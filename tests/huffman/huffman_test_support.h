@@ -20,8 +20,10 @@ inline void StartReading(OpenContext& open, const BitString& bits) {
 
 }  // namespace lzhtest
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "huffman/huffman_tables.h"
@@ -35,6 +37,21 @@ inline BitString& PutLengthField(BitString& bits, int length) {
     bits.Put("111");
     for (int i = 7; i < length; ++i) bits.Put("1");
     return bits.Put("0");
+}
+
+// The code lengths of a complete code of `leaves` symbols (at most 16 bits
+// each), in a random order: the code space is split at random leaves until
+// there are `leaves` of them.
+inline std::vector<uint8_t> RandomCompleteCodeLengths(size_t leaves, std::mt19937& random) {
+    std::vector<uint8_t> depths{0};
+    while (depths.size() < leaves) {
+        const size_t at = random() % depths.size();
+        if (depths[at] >= 16) continue;
+        ++depths[at];
+        depths.push_back(depths[at]);
+    }
+    std::shuffle(depths.begin(), depths.end(), random);
+    return depths;
 }
 
 // A file of tests/huffman/data, found beside this header.

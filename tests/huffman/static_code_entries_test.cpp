@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "huffman/static_fast_path.h"
+#include "tests/huffman/huffman_test_support.h"
 #include "tests/support/context_fixture.h"
 
 using lzhtest::OpenContext;
@@ -19,19 +20,11 @@ std::vector<uint8_t> DrawLengths(int kind, std::mt19937& random) {
     std::vector<uint8_t> lengths(kStaticCodeSymbolCount, 0);
     auto below = [&](uint32_t n) { return static_cast<uint8_t>(random() % n); };
     switch (kind) {
-        case 0:  // a sound code: a Huffman code of random weights
-        case 1: {
-            // Lengths by a depth walk: split the code space until every
-            // symbol has a leaf; with kind 1 only a few symbols take part.
-            const uint32_t symbols = kind == 0 ? kStaticCodeSymbolCount : 2 + random() % 30;
-            std::vector<uint8_t> depths{0};
-            while (depths.size() < symbols) {
-                const size_t at = random() % depths.size();
-                if (depths[at] >= 16) continue;
-                ++depths[at];
-                depths.push_back(depths[at]);
-            }
-            for (uint32_t i = 0; i < symbols; ++i) lengths[(i * 97 + kind) % kStaticCodeSymbolCount] = depths[i];
+        case 0:  // a complete code of every symbol
+        case 1: {  // a complete code of a few symbols
+            const size_t symbols = kind == 0 ? kStaticCodeSymbolCount : 2 + random() % 30;
+            const std::vector<uint8_t> code = lzhtest::RandomCompleteCodeLengths(symbols, random);
+            for (size_t i = 0; i < symbols; ++i) lengths[(i * 97 + kind) % kStaticCodeSymbolCount] = code[i];
             break;
         }
         case 2:  // random lengths: mostly over-full or incomplete
