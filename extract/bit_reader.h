@@ -91,9 +91,9 @@ __attribute__((always_inline)) inline uint16_t ReadBits(uint8_t n, FilterContext
 // The BitReader's state held in locals, for a decoding loop that runs only
 // while the block read ahead holds at least kFastInputMargin more bytes. Every
 // refill then finds eight bytes, so no bit beyond the data is consumed and no
-// read is issued. Consume moves the state exactly as ConsumeBits does; Refill
-// and Take may hold more bytes of the block in the buffer than ConsumeBits
-// would, which changes no bit taken and no read issued: the next block is read
+// read is issued. Consume moves the state exactly as ConsumeBits does;
+// RefillBelow64 and Take may hold more bytes of the block in the buffer than
+// ConsumeBits would, which changes no bit taken and no read issued: the next block is read
 // when fewer than kBitsKeptAhead bits of the current one are left unconsumed,
 // however full the buffer was kept.
 inline constexpr uint32_t kFastInputMargin = 32;  // far more than one code's bits
@@ -133,18 +133,6 @@ struct FastBits {
             pos += bytes;
             count += static_cast<int32_t>(bytes * 8);
         }
-    }
-
-    // Tops the buffer up to at least 57 bits, eight bytes read at once; from
-    // any count of 1..64, with the same bits that Consume would bring in.
-    __attribute__((always_inline)) void Refill() {
-        uint64_t word;
-        std::memcpy(&word, data + pos, 8);
-        word = __builtin_bswap64(word);
-        const uint32_t bytes = static_cast<uint32_t>(64 - count) / 8;
-        buffer |= (word >> 1) >> (count - 1);
-        pos += bytes;
-        count += static_cast<int32_t>(bytes * 8);
     }
 
     // Tops the buffer up to 56..63 bits from a count of 0..63, eight bytes

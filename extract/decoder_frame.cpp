@@ -328,7 +328,8 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
         }
         if (pending.length == 0) {
             // A checked turn.
-            f.bits.Refill();
+            f.bits.LeaveRoomForRefill();
+            f.bits.RefillBelow64();
             const uint32_t entry = PeekCodeEntry(entries, f.bits);
             if ((entry & kFastEntrySlow) != 0) break;
             TakeCodeEntry(f.bits, entry);

@@ -34,10 +34,6 @@ inline void FillRun(Entry* table, uint32_t first, uint32_t last, Entry value) {
     for (; i < last; ++i) table[i] = value;
 }
 
-inline void FillEntries(uint16_t* table, uint32_t first, uint32_t last, uint16_t value) {
-    FillRun(table, first, last, value);
-}
-
 struct NoEntrySink {
     void Fill(uint32_t, uint32_t, uint16_t) {}
     void Node(uint32_t) {}
@@ -87,7 +83,7 @@ bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t t
     // does not write keep their contents.
     const uint32_t firstUncovered = start[tableBits + 1] >> shift;
     if (firstUncovered != 0) {
-        decode_table_detail::FillEntries(table, firstUncovered, tableSize, 0);
+        decode_table_detail::FillRun<uint16_t>(table, firstUncovered, tableSize, 0);
         sink.Fill(firstUncovered, tableSize, 0);
     }
     // The short codes' entries run on from entry 0 without a gap: every entry
@@ -100,7 +96,7 @@ bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t t
         const uint32_t end = static_cast<uint32_t>(start[k]) + weight[k];
         const uint32_t first = start[k];
         const uint32_t last = end < tableSize ? end : tableSize;
-        decode_table_detail::FillEntries(table, first, last, static_cast<uint16_t>(s));
+        decode_table_detail::FillRun<uint16_t>(table, first, last, static_cast<uint16_t>(s));
         sink.Fill(first, last, static_cast<uint16_t>(s));
         start[k] = static_cast<uint16_t>(end);
     };

@@ -4,8 +4,6 @@
 // entry, whatever the tables hold.
 #include "huffman/static_fast_path.h"
 
-#include <cstring>
-
 #include "huffman/decode_table_build.h"
 
 namespace {
@@ -53,28 +51,8 @@ void BuildStaticCodeTable(FilterContext& context) {
 }
 
 void ResolveStaticCodeEntries(FilterContext& context) {
-    const uint16_t* const codeTable = context.buffers.codeTable;
-    const uint8_t* const codeLengths = context.buffers.codeLengths;
-    uint32_t* const codeEntries = context.fastEntries.code;
-    // A table is mostly runs of one symbol: each run is resolved once, and
-    // four entries of a run are checked and written at a time.
-    uint16_t runSymbol = codeTable[0];
-    uint32_t entry = ResolveCodeEntry(runSymbol, codeLengths);
-    constexpr uint64_t kFourTimes = 0x0001000100010001ull;
-    for (uint32_t i = 0; i < kCodeTableCount; i += 4) {
-        uint64_t four;
-        std::memcpy(&four, codeTable + i, sizeof four);
-        if (four == runSymbol * kFourTimes) {
-            for (uint32_t k = 0; k < 4; ++k) codeEntries[i + k] = entry;
-            continue;
-        }
-        for (uint32_t k = i; k < i + 4; ++k) {
-            if (codeTable[k] != runSymbol) {
-                runSymbol = codeTable[k];
-                entry = ResolveCodeEntry(runSymbol, codeLengths);
-            }
-            codeEntries[k] = entry;
-        }
+    for (uint32_t i = 0; i < kCodeTableCount; ++i) {
+        context.fastEntries.code[i] = ResolveCodeEntry(context.buffers.codeTable[i], context.buffers.codeLengths);
     }
 }
 
