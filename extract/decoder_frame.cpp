@@ -251,7 +251,7 @@ __attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
         TakeCodeEntry(t.bits, entry);
         --t.codesLeft;
         if ((entry & kFastEntryMatch) == 0) {
-            t.window[t.windowPos++] = static_cast<uint8_t>(entry >> kFastEntryValueShift);
+            t.window[t.windowPos++] = LiteralOf(entry);
             // A literal leaves bits enough for one more turn without a refill.
             if (t.codesLeft == 0) break;
             entry = PeekCodeEntry(*t.entries, t.bits);
@@ -259,12 +259,12 @@ __attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
             TakeCodeEntry(t.bits, entry);
             --t.codesLeft;
             if ((entry & kFastEntryMatch) == 0) {
-                t.window[t.windowPos++] = static_cast<uint8_t>(entry >> kFastEntryValueShift);
+                t.window[t.windowPos++] = LiteralOf(entry);
                 entry = PeekCodeEntry(*t.entries, t.bits);
                 continue;
             }
         }
-        const uint32_t length = entry >> kFastEntryValueShift;
+        const uint32_t length = MatchLengthOf(entry);
         uint16_t position;
         if (!TryDecodePosStatic(*t.entries, t.bits, position)) {
             pending.length = length;
@@ -335,13 +335,13 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
             TakeCodeEntry(f.bits, entry);
             --codesLeft;
             if ((entry & kFastEntryMatch) == 0) {
-                if (f.Literal(static_cast<uint8_t>(entry >> kFastEntryValueShift)) == Flow::kStop) {
+                if (f.Literal(LiteralOf(entry)) == Flow::kStop) {
                     c.codesLeftInBlock = codesLeft;
                     return Flow::kStop;
                 }
                 continue;
             }
-            pending.length = entry >> kFastEntryValueShift;
+            pending.length = MatchLengthOf(entry);
             pending.positionRead = TryDecodePosStatic(entries, f.bits, pending.position);
         }
         // The match a turn ended with: its position from the careful decoder

@@ -43,7 +43,7 @@ struct DecoderBuffers {
 // A static block's codeTable and posTable resolved entry by entry, the
 // position entries right behind the code entries.
 struct StaticFastEntries {
-    uint32_t code[kCodeTableCount];
+    uint16_t code[kCodeTableCount];
     uint32_t pos[kPosTableCount];
 };
 

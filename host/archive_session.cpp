@@ -37,6 +37,7 @@ int32_t ArchiveSession::Open(HostStream* archive, uint16_t fileType, const std::
     context_ = api_.allocProc();
     if (context_ == nullptr) return kNoContext;
     recorder_.Install(api_, context_);
+    recorder_.setKeepCalls(false);  // the session reads the members, the aborts and the end only
     archive_ = archive;
     std::memset(openInfo_, 0, sizeof openInfo_);
     int32_t result = api_.streamOpen(archive, fileType, fileName.c_str(), openInfo_, context_);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,13 @@ public:
     // Every call exactly as it came, SOEmitChar included.
     const std::vector<RoutineCall>& rawCalls() const { return raw_; }
     const std::vector<ListedMember>& members() const { return members_; }
-    std::vector<uint32_t> abortCodes() const;
-    size_t endBreaks() const;  // SOEmitBreak(2, 0) calls
+    std::vector<uint32_t> abortCodes() const { return aborts_; }
+    size_t endBreaks() const { return endBreaks_; }  // SOEmitBreak(2, 0) calls
     void Clear();
+    // False: calls() and rawCalls() stay empty; the members, the abort codes
+    // and the end breaks are still kept (a host that lists large archives
+    // needs no more).
+    void setKeepCalls(bool keep) { keepCalls_ = keep; }
 
 private:
     static void EmitChar(uint32_t c, void* u1, void* u2);
@@ -65,6 +70,7 @@ private:
     static void SetFieldFormat(uint32_t a, uint32_t b, uint32_t c, void* u1, void* u2);
     static void BeginText(void* u1, void* u2);
 
+    void Add(int id, std::initializer_list<uint32_t> args, void* u1, void* u2);
     void Add(RoutineCall call);
 
     std::vector<RoutineCall> calls_;
@@ -76,6 +82,9 @@ private:
     bool inText_ = false;
     RoutineCall text_;
     size_t listed_ = 0;
+    bool keepCalls_ = true;
+    std::vector<uint32_t> aborts_;
+    size_t endBreaks_ = 0;
 };
 
 }  // namespace lzhhost

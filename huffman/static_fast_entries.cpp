@@ -9,14 +9,14 @@
 namespace {
 
 constexpr uint16_t kLastLiteral = 0xFF;
-constexpr uint16_t kMatchLengthBias = 253;  // code 256 is a match of 3 bytes
+constexpr uint16_t kFirstMatchCode = 256;  // a match of 3 bytes
 
-uint32_t ResolveCodeEntry(uint16_t sym, const uint8_t* codeLengths) {
+uint16_t ResolveCodeEntry(uint16_t sym, const uint8_t* codeLengths) {
     if (sym >= kStaticCodeSymbolCount) return kFastEntrySlow;  // a node: the code goes on in the tree
     const uint32_t length = codeLengths[sym];
     if (length > static_cast<uint32_t>(kStaticCodeTableBits)) return kFastEntrySlow;
-    if (sym <= kLastLiteral) return (static_cast<uint32_t>(sym) << kFastEntryValueShift) | length;
-    return (static_cast<uint32_t>(sym - kMatchLengthBias) << kFastEntryValueShift) | kFastEntryMatch | length;
+    if (sym <= kLastLiteral) return static_cast<uint16_t>((sym << kFastCodeValueShift) | length);
+    return static_cast<uint16_t>(((sym - kFirstMatchCode) << kFastCodeValueShift) | kFastEntryMatch | length);
 }
 
 uint32_t ResolvePosEntry(uint16_t sym, uint16_t posSymbols, const uint8_t* posLengths) {
@@ -31,7 +31,7 @@ uint32_t ResolvePosEntry(uint16_t sym, uint16_t posSymbols, const uint8_t* posLe
 // The entries of the block's code table as BuildDecodeTable writes it: each
 // run of entries of one symbol is resolved once.
 struct ResolvingSink {
-    uint32_t* codeEntries;
+    uint16_t* codeEntries;
     const uint8_t* codeLengths;
 
     void Fill(uint32_t first, uint32_t last, uint16_t symbol) {

@@ -17,16 +17,20 @@ inline constexpr uint16_t kStaticCodeSymbolCount = 510;
 inline constexpr int16_t kStaticCodeTableBits = 12;
 inline constexpr int16_t kStaticPosTableBits = 8;
 
-// A resolved code entry, 32 bits:
-//   bits 0..4    the code's length in bits (at most kStaticCodeTableBits)
+// A resolved code entry, 16 bits (the table of 4,096 stays small beside the
+// window and the block read ahead):
+//   bits 0..3    the code's length in bits (at most kStaticCodeTableBits)
 //   bit 6        kFastEntrySlow: the careful decoder takes this code
 //   bit 7        kFastEntryMatch: a match code; else a literal
-//   bits 16..31  the literal byte, or the match length (symbol - 253)
+//   bits 8..15   the literal byte, or the match length less 3 (symbol - 256)
 // A resolved position entry, 32 bits:
 //   bits 0..4    the position code's length (at most kStaticPosTableBits)
 //   bit 6        kFastEntrySlow
 //   bits 8..12   the count of low bits that follow the code
 //   bits 16..31  the position's high part: 0, or 2^(symbol - 1)
+inline constexpr uint32_t kFastCodeLengthMask = 0x0F;
+inline constexpr uint32_t kFastCodeValueShift = 8;
+inline constexpr uint32_t kShortestMatch = 3;
 inline constexpr uint32_t kFastEntryLengthMask = 0x1F;
 inline constexpr uint32_t kFastEntrySlow = 1u << 6;
 inline constexpr uint32_t kFastEntryMatch = 1u << 7;
@@ -51,11 +55,19 @@ __attribute__((always_inline)) inline uint32_t PeekCodeEntry(const StaticFastEnt
     return entries.code[bits.buffer >> (64 - kStaticCodeTableBits)];
 }
 
+// The literal byte, or the match length, of a code entry that is not slow.
+__attribute__((always_inline)) inline uint8_t LiteralOf(uint32_t entry) {
+    return static_cast<uint8_t>(entry >> kFastCodeValueShift);
+}
+__attribute__((always_inline)) inline uint32_t MatchLengthOf(uint32_t entry) {
+    return (entry >> kFastCodeValueShift) + kShortestMatch;
+}
+
 // Consumes the code of a resolved entry that is not slow. Its length stands
-// in the low six bits (bits 5 and 6 clear), the part a shift takes.
+// in the low six bits (bits 4 and 5 clear), the part a shift takes.
 __attribute__((always_inline)) inline void TakeCodeEntry(FastBits& bits, uint32_t entry) {
     bits.buffer <<= (entry & 63);
-    bits.count -= static_cast<int32_t>(entry & kFastEntryLengthMask);
+    bits.count -= static_cast<int32_t>(entry & kFastCodeLengthMask);
 }
 
 // The position that follows a match code when its entry resolves it, with

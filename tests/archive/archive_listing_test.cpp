@@ -280,6 +280,35 @@ TEST(ArchiveListing, InvalidHeaderAfterTwoMembers) {
     EXPECT_EQ(l.ctx().errorFlag, 1);
 }
 
+// A recorder that keeps no calls (as lzhview's session uses it) still keeps
+// what a listing ends with: the members, the abort codes, the end.
+TEST(ArchiveListing, RecorderWithoutCallsKeepsMembersAbortsAndEnd) {
+    std::vector<Member> members = Files(3);
+    std::vector<uint8_t> cut = lzhtest::ArchiveBytes(members);
+    cut[Positions(members)[2] + 3] = 'L';
+    for (const std::vector<uint8_t>& bytes : {lzhtest::ArchiveBytes(members), cut}) {
+        Listing kept(bytes);
+        Listing lean(bytes);
+        lean.recorder().setKeepCalls(false);
+        EXPECT_EQ(lean.Read(), kept.Read());
+        ASSERT_EQ(lean.recorder().members().size(), kept.recorder().members().size());
+        for (size_t i = 0; i < kept.recorder().members().size(); ++i) {
+            const lzhhost::ListedMember& a = kept.recorder().members()[i];
+            const lzhhost::ListedMember& b = lean.recorder().members()[i];
+            EXPECT_EQ(b.name, a.name);
+            EXPECT_EQ(b.osName, a.osName);
+            EXPECT_EQ(b.originalSize, a.originalSize);
+            EXPECT_EQ(b.dosDateTime, a.dosDateTime);
+            EXPECT_TRUE(std::equal(b.reference, b.reference + 4, a.reference));
+        }
+        EXPECT_EQ(lean.recorder().abortCodes(), kept.recorder().abortCodes());
+        EXPECT_EQ(lean.recorder().endBreaks(), kept.recorder().endBreaks());
+        EXPECT_TRUE(lean.recorder().rawCalls().empty());
+        EXPECT_TRUE(lean.recorder().calls().empty());
+        EXPECT_FALSE(kept.recorder().rawCalls().empty());
+    }
+}
+
 TEST(ArchiveListing, EndOfArchiveWithoutEndByte) {
     Listing l(lzhtest::ArchiveBytes(Files(2), false));
     EXPECT_EQ(l.Read(), 0);

@@ -57,13 +57,13 @@ TEST(StaticCodeEntries, WrittenWithTheTableEqualThoseResolvedFromIt) {
         // and entries for the build to overwrite.
         for (uint32_t i = 0; i < kCodeTableCount; ++i) {
             c.buffers.codeTable[i] = static_cast<uint16_t>(random() % kTreeNodeCount);
-            c.fastEntries.code[i] = static_cast<uint32_t>(random());
+            c.fastEntries.code[i] = static_cast<uint16_t>(random());
         }
         std::copy(lengths.begin(), lengths.end(), c.buffers.codeLengths);
         c.tableCorrupt = 0;
         BuildStaticCodeTable(c);
         if (c.tableCorrupt != 0) continue;  // decoding stops: the entries are never used
-        const std::vector<uint32_t> built(c.fastEntries.code, c.fastEntries.code + kCodeTableCount);
+        const std::vector<uint16_t> built(c.fastEntries.code, c.fastEntries.code + kCodeTableCount);
         ResolveStaticCodeEntries(c);
         for (uint32_t i = 0; i < kCodeTableCount; ++i) {
             ASSERT_EQ(built[i], c.fastEntries.code[i]) << "round " << round << " (kind " << kind << "), entry " << i;
