@@ -23,9 +23,9 @@ uint32_t ResolvePosEntry(uint16_t sym, uint16_t posSymbols, const uint8_t* posLe
     if (sym >= posSymbols) return kFastEntrySlow;
     const uint32_t length = posLengths[sym];
     if (length > static_cast<uint32_t>(kStaticPosTableBits)) return kFastEntrySlow;
-    if (sym == 0) return length;  // position 0, no low bits
-    const uint32_t lowBits = sym - 1u;
-    return ((1u << lowBits) << kFastEntryValueShift) | (lowBits << kFastEntryExtraShift) | length;
+    const uint32_t taken = sym == 0 ? length : length + sym - 1u;  // symbol 0: position 0, no low bits
+    const uint32_t mask = sym == 0 ? 0u : (1u << sym) - 1u;
+    return (mask << kFastPosMaskShift) | ((63u - taken) << kFastPosShiftShift) | taken;
 }
 
 // The entries of the block's code table as BuildDecodeTable writes it: each

@@ -24,18 +24,22 @@ inline constexpr int16_t kStaticPosTableBits = 8;
 //   bit 7        kFastEntryMatch: a match code; else a literal
 //   bits 8..15   the literal byte, or the match length less 3 (symbol - 256)
 // A resolved position entry, 32 bits:
-//   bits 0..4    the position code's length (at most kStaticPosTableBits)
+//   bits 0..4    the bits the position takes: its code (at most
+//                kStaticPosTableBits) and the low bits that follow it
 //   bit 6        kFastEntrySlow
-//   bits 8..12   the count of low bits that follow the code
-//   bits 16..31  the position's high part: 0, or 2^(symbol - 1)
+//   bits 8..13   63 less those bits
+//   bits 16..31  the position's mask: 2^n - 1 for symbol n >= 1, 0 for symbol 0
+// Symbol n >= 1 stands for 2^(n-1) + the n - 1 low bits: the taken bits end
+// in the code's last bit and the low bits, so under the mask, with its top
+// bit set, they are the position.
 inline constexpr uint32_t kFastCodeLengthMask = 0x0F;
 inline constexpr uint32_t kFastCodeValueShift = 8;
 inline constexpr uint32_t kShortestMatch = 3;
 inline constexpr uint32_t kFastEntryLengthMask = 0x1F;
 inline constexpr uint32_t kFastEntrySlow = 1u << 6;
 inline constexpr uint32_t kFastEntryMatch = 1u << 7;
-inline constexpr uint32_t kFastEntryValueShift = 16;
-inline constexpr uint32_t kFastEntryExtraShift = 8;
+inline constexpr uint32_t kFastPosShiftShift = 8;
+inline constexpr uint32_t kFastPosMaskShift = 16;
 
 // Builds codeTable from codeLengths (as BuildDecodeTable does) and
 // fastEntries.code with it.
@@ -77,11 +81,12 @@ __attribute__((always_inline)) inline bool TryDecodePosStatic(const StaticFastEn
                                                               uint16_t& position) {
     const uint32_t entry = entries.pos[bits.buffer >> (64 - kStaticPosTableBits)];
     if ((entry & kFastEntrySlow) != 0) return false;
-    const uint32_t codeLength = entry & kFastEntryLengthMask;
-    const uint32_t lowBits = (entry >> kFastEntryExtraShift) & kFastEntryLengthMask;
-    // The low bits stand right behind the code; a count of 0 gives 0.
-    const uint32_t low = static_cast<uint32_t>(((bits.buffer << codeLength) >> 1) >> (63 - lowBits));
-    position = static_cast<uint16_t>((entry >> kFastEntryValueShift) + low);
-    bits.Take(codeLength + lowBits);
+    const uint32_t shift = (entry >> kFastPosShiftShift) & 63;
+    const uint32_t mask = entry >> kFastPosMaskShift;
+    // Two shifts: a position that takes no bit (a lone symbol 0) gives 0.
+    const auto taken = static_cast<uint32_t>((bits.buffer >> 1) >> shift);
+    position = static_cast<uint16_t>((taken | ((mask + 1) >> 1)) & mask);
+    bits.buffer <<= (entry & 63);
+    bits.count -= static_cast<int32_t>(entry & kFastEntryLengthMask);
     return true;
 }
