@@ -11,6 +11,7 @@
 #include "extract/progress_report.h"
 #include "filter/host_calls.h"
 #include "huffman/huffman_tables.h"
+#include "huffman/adaptive_counting.h"
 #include "huffman/adaptive_fast_path.h"
 #include "huffman/adaptive_tree.h"
 #include "huffman/static_fast_path.h"
@@ -366,8 +367,9 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
 // The fast loop of -lh1- and -lh2-: runs while the block read ahead holds
 // kFastInputMargin more bytes, and does what the careful step of DecodeCodes
 // does on a FastFrame: the walk and the -lh1- position on its bits, the
-// counting by UpdateCode (which touches only the trees); an -lh2- position is
-// read by DecodePosAdaptive on the context.
+// counting by UpdateCodeOn on the trees' arrays held across codes (which
+// touches only the trees); an -lh2- position is read by DecodePosAdaptive on
+// the context, which counts it on the context's trees.
 template <bool kSixBitPositions>
 Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
     if (c.tableCorrupt != 0 || c.bitCount < kBitsKeptAhead) return Flow::kGoOn;
@@ -377,23 +379,33 @@ Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
     const uint16_t posSymbols = static_cast<uint16_t>(c.posCodeCount);
     const uint32_t escapeSymbol = c.escapeSymbol;
     FastFrame f(c, flushed);
+    TreeArrays tree(c);
     while (f.GoesOn()) {
         uint16_t code = static_cast<uint16_t>(~WalkCodeTree(nodeChild, f.bits));
-        UpdateCode(code, c);
+        UpdateCodeOn(tree, code, c);
         if (code <= 0xFF) {
-            if (f.Literal(static_cast<uint8_t>(code)) == Flow::kStop) return Flow::kStop;
+            if (f.Literal(static_cast<uint8_t>(code)) == Flow::kStop) {
+                tree.Store(c);
+                return Flow::kStop;
+            }
             continue;
         }
         if (code == escapeSymbol) code = static_cast<uint16_t>(code + f.bits.Read(kAdaptiveEscapeBits));
         uint16_t position;
         if (!kSixBitPositions || !TryDecodePosSixBit(posTable, posLengths, posSymbols, f.bits, position)) {
             f.Store();
+            tree.Store(c);
             position = kSixBitPositions ? DecodePosSixBit(c) : DecodePosAdaptive(c);
             if (DataStopped(c)) return Flow::kGoOn;
             f.Load();
+            tree.blocksInUse = c.blocksInUse;
         }
-        if (f.Match(static_cast<uint32_t>(code - kLengthBase), position) == Flow::kStop) return Flow::kStop;
+        if (f.Match(static_cast<uint32_t>(code - kLengthBase), position) == Flow::kStop) {
+            tree.Store(c);
+            return Flow::kStop;
+        }
     }
+    tree.Store(c);
     f.Store();
     return Flow::kGoOn;
 }

@@ -27,7 +27,11 @@ __attribute__((always_inline)) inline int32_t WalkCodeTree(const int16_t* nodeCh
             copy = bits.buffer;
             used = 0;
         }
-        node = nodeChild[node - static_cast<int64_t>(copy >> 63)];
+        // The bit moves the array, not the index: the load waits only for
+        // the node before.
+        const int16_t* children = nodeChild - static_cast<int64_t>(copy >> 63);
+        __asm__("" : "+r"(children));  // kept apart, or the compiler folds the bit back into the index
+        node = children[node];
         copy <<= 1;
         ++used;
     }
