@@ -47,7 +47,10 @@ __attribute__((always_inline)) inline bool TryDecodePosSixBit(const uint16_t* po
                                                               uint16_t& position) {
     const uint16_t sym = posTable[bits.Peek16() >> (16 - kSixBitPosTableBits)];
     if (sym >= posSymbols) return false;
-    bits.Consume(posLengths[sym]);
-    position = static_cast<uint16_t>((sym << kSixBitPosLowBits) + bits.Read(kSixBitPosLowBits));
+    // The code and its low bits in one take: the buffer holds at least 32 bits.
+    const uint32_t length = posLengths[sym];
+    const auto low = static_cast<uint32_t>((bits.buffer << length) >> (64 - kSixBitPosLowBits));
+    bits.Consume(length + kSixBitPosLowBits);
+    position = static_cast<uint16_t>((sym << kSixBitPosLowBits) + low);
     return true;
 }
