@@ -105,7 +105,9 @@ inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t sourc
         std::memcpy(&chunk, from + i, 8);
         std::memcpy(to + i, &chunk, 8);
     };
-    if (source > destination || destination - source >= 8) {
+    // One unsigned test: a source ahead of the destination wraps to a
+    // difference of at least 2^32 - 65,536.
+    if (destination - source >= 8) {
         uint8_t behind[kShortCopySlack];
         std::memcpy(behind, to + length, kShortCopySlack);
         copyEight(0);
