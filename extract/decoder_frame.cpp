@@ -248,7 +248,8 @@ __attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
     // which leaves more than twelve.
     t.bits.LeaveRoomForRefill();
     uint32_t entry = PeekCodeEntry(*t.entries, t.bits);
-    while (t.windowPos < t.literalLimit && t.bits.pos < t.inputLimit && t.codesLeft != 0) {
+    // A turn takes at most two codes, so with two left it needs no count of its own.
+    while (t.windowPos < t.literalLimit && t.bits.pos < t.inputLimit && t.codesLeft >= 2) {
         t.bits.RefillBelow64();
         if ((entry & kFastEntrySlow) != 0) break;
         TakeCodeEntry(t.bits, entry);
@@ -256,7 +257,6 @@ __attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
         if ((entry & kFastEntryMatch) == 0) {
             t.window[t.windowPos++] = LiteralOf(entry);
             // A literal leaves bits enough for one more turn without a refill.
-            if (t.codesLeft == 0) break;
             entry = PeekCodeEntry(*t.entries, t.bits);
             if ((entry & kFastEntrySlow) != 0) break;
             TakeCodeEntry(t.bits, entry);
