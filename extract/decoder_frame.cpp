@@ -251,22 +251,24 @@ __attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
     // A turn takes at most two codes, so with two left it needs no count of its own.
     while (t.windowPos < t.literalLimit && t.bits.pos < t.inputLimit && t.codesLeft >= 2) {
         t.bits.RefillBelow64();
-        if ((entry & kFastEntrySlow) != 0) break;
-        TakeCodeEntry(t.bits, entry);
-        --t.codesLeft;
-        if ((entry & kFastEntryMatch) == 0) {
+        // A literal is an entry that is neither slow nor a match: one test.
+        if ((entry & (kFastEntrySlow | kFastEntryMatch)) == 0) {
+            TakeCodeEntry(t.bits, entry);
+            --t.codesLeft;
             t.window[t.windowPos++] = LiteralOf(entry);
             // A literal leaves bits enough for one more turn without a refill.
             entry = PeekCodeEntry(*t.entries, t.bits);
-            if ((entry & kFastEntrySlow) != 0) break;
-            TakeCodeEntry(t.bits, entry);
-            --t.codesLeft;
-            if ((entry & kFastEntryMatch) == 0) {
+            if ((entry & (kFastEntrySlow | kFastEntryMatch)) == 0) {
+                TakeCodeEntry(t.bits, entry);
+                --t.codesLeft;
                 t.window[t.windowPos++] = LiteralOf(entry);
                 entry = PeekCodeEntry(*t.entries, t.bits);
                 continue;
             }
         }
+        if ((entry & kFastEntrySlow) != 0) break;
+        TakeCodeEntry(t.bits, entry);
+        --t.codesLeft;
         const uint32_t length = MatchLengthOf(entry);
         uint16_t position;
         if (!TryDecodePosStatic(*t.entries, t.bits, position)) {
