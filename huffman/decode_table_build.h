@@ -144,7 +144,9 @@ bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t t
             while (i >= next[k]) ++k;
             placeShortCode(byLength[i], k);
         }
-        if (shortCodes == symbolCount) return shortCodeEntries != 0;
+        uint32_t longCodes = 0;
+        for (int length = tableBits + 1; length <= kMaxCodeLength; ++length) longCodes += count[length];
+        if (longCodes == 0) return shortCodeEntries != 0;
         for (int s = 0; s < symbolCount; ++s) {
             if (lengths[s] > tableBits && !placeLongCode(s, lengths[s])) {
                 ReportCorruptTable(context);
