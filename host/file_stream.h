@@ -39,7 +39,6 @@ private:
     int32_t ReadAhead(uint8_t* buffer, uint32_t count, uint32_t* delivered);
     uint8_t* BlockFor(off_t start);
 
-
     static constexpr size_t kReadAheadSize = 128 * 1024;
     static constexpr size_t kFirstBlockSize = 4 * 1024;
     static constexpr size_t kBlockAlignment = 64;

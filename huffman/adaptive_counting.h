@@ -8,6 +8,9 @@
 #include "filter/filter_context.h"
 #include "huffman/adaptive_tree.h"
 
+// The symbol of a leaf value (~symbol).
+inline uint16_t LeafSymbol(int32_t value) { return static_cast<uint16_t>(~value); }
+
 // The tree's arrays and the count of block numbers taken, held in locals for
 // the counting: every store goes through one of these pointers, so none of
 // them, nor blocksInUse, is read again from the context until Store.
@@ -40,7 +43,7 @@ struct TreeArrays {
             parent[value] = static_cast<uint16_t>(t);
             parent[value - 1] = static_cast<uint16_t>(t);
         } else {
-            leaf[static_cast<uint16_t>(~static_cast<int32_t>(value))] = static_cast<uint16_t>(t);
+            leaf[LeafSymbol(static_cast<int32_t>(value))] = static_cast<uint16_t>(t);
         }
     }
 

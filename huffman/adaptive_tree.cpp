@@ -32,9 +32,8 @@
 // so a walk from a root ends at a leaf after fewer than 884 steps.
 #include "huffman/adaptive_tree.h"
 
-#include "huffman/adaptive_counting.h"
-
 #include "extract/decoder_frame.h"
+#include "huffman/adaptive_counting.h"
 #include "huffman/huffman_tables.h"
 
 namespace {
@@ -54,7 +53,6 @@ constexpr int32_t kBlocksTakenAtStart = 2;    // numbers 0 and 1
 constexpr uint16_t kLh2MaxDictBits = 13;
 
 inline int16_t LeafValue(uint32_t symbol) { return static_cast<int16_t>(~static_cast<int32_t>(symbol)); }
-inline uint16_t LeafSymbol(int32_t value) { return static_cast<uint16_t>(~value); }
 
 // A node's child value moved to node t: link what it names to t.
 void LinkChildValue(int32_t t, FilterContext& context) {

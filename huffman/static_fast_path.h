@@ -27,7 +27,7 @@ inline constexpr int16_t kStaticPosTableBits = 8;
 //   bits 0..4    the bits the position takes: its code (at most
 //                kStaticPosTableBits) and the low bits that follow it
 //   bit 6        kFastEntrySlow
-//   bits 8..13   63 less those bits
+//   bits 8..13   63 less those bits (held, not derived: a subtraction less per match)
 //   bits 16..31  the position's mask: 2^n - 1 for symbol n >= 1, 0 for symbol 0
 // Symbol n >= 1 stands for 2^(n-1) + the n - 1 low bits: the taken bits end
 // in the code's last bit and the low bits, so under the mask, with its top
