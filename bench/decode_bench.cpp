@@ -1,14 +1,16 @@
 // Decoding speed of every method, in memory: the filter through its own
 // boundary (the statically linked entry points, memory streams, VwDoSpecial
-// per member into a discarding stream) and, where liblhasa is present,
-// liblhasa on the same archives in the same process. Reports MB/s of output
-// and, after the runs, the ratio per method.
+// per member into a discarding stream) and, where they are present, liblhasa
+// and libarchive on the same archives in the same process. Reports MB/s of
+// output and, after the runs, the ratios per method.
 //
 // The archives come from bench/make_bench_input.sh (run it first, or build
 // the bench-data target).
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -16,8 +18,12 @@
 #include "bench/filter_decoder.h"
 #include "bench/ratio_reporter.h"
 #include "tests/support/linked_api.h"
+#include "bench/reader_outcome.h"
 #ifdef LZH_BENCH_HAVE_LHASA
 #include "bench/lhasa_decoder.h"
+#endif
+#ifdef LZH_BENCH_HAVE_LIBARCHIVE
+#include "bench/libarchive_decoder.h"
 #endif
 
 namespace lzhbench {
@@ -47,16 +53,17 @@ void DecodeWithFilter(benchmark::State& state, std::shared_ptr<const BenchArchiv
     state.SetLabel(label);
 }
 
-#ifdef LZH_BENCH_HAVE_LHASA
-void DecodeWithLiblhasa(benchmark::State& state, std::shared_ptr<const BenchArchive> archive, uint64_t expected) {
-    LhasaOutcome trial = DecodeWithLhasa(archive->bytes);
+// Another reader on the same archive: `decode` decodes it whole.
+void DecodeWithReader(benchmark::State& state, ReaderDecode decode, std::shared_ptr<const BenchArchive> archive,
+                      uint64_t expected) {
+    ReaderOutcome trial = decode(archive->bytes);
     if (trial.outputBytes == 0) {
-        state.SkipWithError(("decodes no byte of -" + archive->method + "-").c_str());
+        state.SkipWithError(("reads no -" + archive->method + "-").c_str());
         return;
     }
-    LhasaOutcome outcome;
+    ReaderOutcome outcome;
     for (auto _ : state) {
-        outcome = DecodeWithLhasa(archive->bytes);
+        outcome = decode(archive->bytes);
         benchmark::DoNotOptimize(outcome);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * outcome.outputBytes));
@@ -64,7 +71,25 @@ void DecodeWithLiblhasa(benchmark::State& state, std::shared_ptr<const BenchArch
     state.counters["failed"] = outcome.failedMembers;
     state.SetLabel(OutputLabel(outcome.outputBytes, expected));
 }
+
+// The other readers built in, by the decoder names of the report.
+struct OtherReader {
+    const char* name;
+    ReaderDecode decode;
+};
+constexpr OtherReader kOtherReaders[] = {
+#ifdef LZH_BENCH_HAVE_LHASA
+    {kLhasaDecoder, &DecodeWithLhasa},
 #endif
+#ifdef LZH_BENCH_HAVE_LIBARCHIVE
+    {kLibarchiveDecoder, &DecodeWithLibarchive},
+#endif
+    {nullptr, nullptr},
+};
+
+// The "max" of the repetitions: for bytes_per_second, the best run. On a
+// machine shared with other work, the other work only ever slows a run down.
+double Largest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
 
 // Registers the benchmarks for every archive present; returns how many archives.
 int RegisterDecodeBenchmarks() {
@@ -78,13 +103,16 @@ int RegisterDecodeBenchmarks() {
         benchmark::RegisterBenchmark(("Decode/" + std::string(kFilterDecoder) + "/" + method).c_str(),
                                      DecodeWithFilter, archive, expected)
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-#ifdef LZH_BENCH_HAVE_LHASA
-        benchmark::RegisterBenchmark(("Decode/" + std::string(kLhasaDecoder) + "/" + method).c_str(),
-                                     DecodeWithLiblhasa, archive, expected)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-#endif
+            ->UseRealTime()
+            ->ComputeStatistics("max", Largest);
+        for (const OtherReader& other : kOtherReaders) {
+            if (other.decode == nullptr) continue;
+            benchmark::RegisterBenchmark(("Decode/" + std::string(other.name) + "/" + method).c_str(),
+                                         DecodeWithReader, other.decode, archive, expected)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->ComputeStatistics("max", Largest);
+        }
     }
     return found;
 }

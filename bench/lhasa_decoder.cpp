@@ -39,10 +39,10 @@ const LHAInputStreamType kMemoryStreamType = {&ReadMemory, &SkipMemory, &CloseMe
 
 }  // namespace
 
-LhasaOutcome DecodeWithLhasa(const std::vector<uint8_t>& archive) {
+ReaderOutcome DecodeWithLhasa(const std::vector<uint8_t>& archive) {
     std::vector<uint8_t> sink(kReadBlock);
     MemoryCursor cursor{archive.data(), archive.size(), 0};
-    LhasaOutcome outcome;
+    ReaderOutcome outcome;
     LHAInputStream* stream = lha_input_stream_new(&kMemoryStreamType, &cursor);
     if (stream == nullptr) return outcome;
     LHAReader* reader = lha_reader_new(stream);

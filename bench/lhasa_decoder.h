@@ -4,17 +4,10 @@
 // the filter checks none either).
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include "bench/reader_outcome.h"
 
 namespace lzhbench {
 
-struct LhasaOutcome {
-    uint64_t outputBytes = 0;
-    uint32_t members = 0;
-    uint32_t failedMembers = 0;  // fewer or more bytes than the header's length
-};
-
-LhasaOutcome DecodeWithLhasa(const std::vector<uint8_t>& archive);
+ReaderOutcome DecodeWithLhasa(const std::vector<uint8_t>& archive);
 
 }  // namespace lzhbench

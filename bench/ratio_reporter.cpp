@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "bench/bench_archives.h"
 
@@ -16,6 +18,13 @@ std::string MegabytesPerSecond(double bytesPerSecond) {
     if (bytesPerSecond <= 0) return "-";
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", bytesPerSecond / kMegabyte);
+    return text;
+}
+
+std::string Ratio(double ours, double theirs) {
+    if (ours <= 0 || theirs <= 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fx", ours / theirs);
     return text;
 }
 
@@ -35,50 +44,70 @@ void RatioReporter::ReportRuns(const std::vector<Run>& reports) {
         std::string decoder = name.substr(first + 1, second - first - 1);
         std::string method = name.substr(second + 1);
 
-        bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-        if (run.run_type == Run::RT_Aggregate && !median) continue;
+        // With repetitions, the best run (the "max" aggregate of the rate);
+        // the median where there is no max; else the single run.
+        int rank = 0;
+        if (run.run_type == Run::RT_Aggregate) {
+            if (run.aggregate_name == "max") rank = 2;
+            else if (run.aggregate_name == "median") rank = 1;
+            else continue;
+        }
         Figure& figure = figures_[method][decoder];
-        if (figure.fromMedian && !median) continue;
+        if (figure.rank > rank) continue;
         auto rate = run.counters.find("bytes_per_second");
         figure.bytesPerSecond = run.error_occurred || rate == run.counters.end() ? 0 : rate->second.value;
-        figure.fromMedian = median;
+        figure.rank = rank;
         figure.note = run.error_occurred ? run.error_message : run.report_label;
     }
 }
 
+// One column of MB/s per reader that ran, then our ratio to each other one.
 void RatioReporter::Finalize() {
     ConsoleReporter::Finalize();
+    std::vector<std::string> others;
+    for (const char* decoder : {kLhasaDecoder, kLibarchiveDecoder}) {
+        for (const auto& [method, byDecoder] : figures_) {
+            if (byDecoder.count(decoder) != 0) {
+                others.emplace_back(decoder);
+                break;
+            }
+        }
+    }
     std::ostream& out = GetOutputStream();
-    char line[256];
-    out << "\nDecoding in memory, MB/s of output (1 MB = 10^6 bytes):\n";
-    std::snprintf(line, sizeof line, "%-8s %12s %12s %8s  %s\n", "method", kFilterDecoder, kLhasaDecoder, "ratio",
-                  "notes");
-    out << line;
+    char cell[64];
+    auto column = [&](const std::string& text) {
+        std::snprintf(cell, sizeof cell, " %13s", text.c_str());
+        out << cell;
+    };
+    out << "\nDecoding in memory, MB/s of output (1 MB = 10^6 bytes; with repetitions, the best one), and the\n"
+           "filter's speed against each reader:\n";
+    std::snprintf(cell, sizeof cell, "%-7s", "method");
+    out << cell;
+    column(kFilterDecoder);
+    for (const std::string& other : others) column(other);
+    for (const std::string& other : others) column("vs " + other);
+    out << "  notes\n";
     for (const std::string& method : BenchMethods()) {
         auto found = figures_.find(method);
         if (found == figures_.end()) continue;
         const Figure& ours = found->second[kFilterDecoder];
-        const Figure& theirs = found->second[kLhasaDecoder];
         std::string note = ours.note;
-        if (!theirs.note.empty()) note += (note.empty() ? "" : "; ") + std::string(kLhasaDecoder) + ": " + theirs.note;
-        std::string ratio = "-";
-        if (ours.bytesPerSecond > 0 && theirs.bytesPerSecond > 0) {
-            std::snprintf(line, sizeof line, "%.2fx", ours.bytesPerSecond / theirs.bytesPerSecond);
-            ratio = line;
-        } else if (ours.bytesPerSecond > 0 && (method == "lh2" || method == "lh3")) {
-            // liblhasa reads neither: held against our own -lh1-.
-            double lh1 = figures_["lh1"][kFilterDecoder].bytesPerSecond;
-            if (lh1 > 0) {
-                std::snprintf(line, sizeof line, "%.2fx", ours.bytesPerSecond / lh1);
-                ratio = line;
-                note += std::string(note.empty() ? "" : "; ") + "ratio against our -lh1-";
-            }
+        auto addNote = [&](const std::string& text) { note += (note.empty() ? "" : "; ") + text; };
+        std::snprintf(cell, sizeof cell, "%-7s", ("-" + method + "-").c_str());
+        out << cell;
+        column(MegabytesPerSecond(ours.bytesPerSecond));
+        for (const std::string& other : others) column(MegabytesPerSecond(found->second[other].bytesPerSecond));
+        for (const std::string& other : others) {
+            const Figure& theirs = found->second[other];
+            if (!theirs.note.empty()) addNote(other + ": " + theirs.note);
+            column(Ratio(ours.bytesPerSecond, theirs.bytesPerSecond));
         }
-        std::snprintf(line, sizeof line, "%-8s %12s %12s %8s  %s\n", ("-" + method + "-").c_str(),
-                      MegabytesPerSecond(ours.bytesPerSecond).c_str(),
-                      MegabytesPerSecond(theirs.bytesPerSecond).c_str(), ratio.c_str(),
-                      note.c_str());
-        out << line;
+        // No other reader reads -lh2- or -lh3-: held against our own -lh1-.
+        if (method == "lh2" || method == "lh3") {
+            const double lh1 = figures_["lh1"][kFilterDecoder].bytesPerSecond;
+            if (ours.bytesPerSecond > 0 && lh1 > 0) addNote(Ratio(ours.bytesPerSecond, lh1) + " our -lh1-");
+        }
+        out << "  " << note << "\n";
     }
 }
 

@@ -1,5 +1,5 @@
 // The console report, followed by a table per method of the filter's MB/s
-// against liblhasa's in the same process, and their ratio.
+// against those of the other readers in the same process, and the ratios.
 #pragma once
 
 #include <map>
@@ -13,6 +13,7 @@ namespace lzhbench {
 // runs by method and decoder.
 inline constexpr const char* kFilterDecoder = "filter";
 inline constexpr const char* kLhasaDecoder = "liblhasa";
+inline constexpr const char* kLibarchiveDecoder = "libarchive";
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -24,7 +25,7 @@ public:
 private:
     struct Figure {
         double bytesPerSecond = 0;
-        bool fromMedian = false;
+        int rank = 0;  // 0 a single run, 1 the median of repetitions, 2 their best
         std::string note;
     };
     // method -> decoder -> figure
