@@ -385,8 +385,11 @@ Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
     FastFrame f(c, flushed);
     TreeArrays tree(c);
     while (f.GoesOn()) {
-        uint16_t code = static_cast<uint16_t>(~WalkCodeTree(nodeChild, f.bits));
-        UpdateCodeOn(tree, code, c);
+        const WalkedLeaf walked = WalkCodeTree(nodeChild, f.bits);
+        uint16_t code = LeafSymbol(walked.value);
+        // The counting starts at the leaf the walk ended on, without asking
+        // symbolLeaf, so its first loads need not wait for the walk's last.
+        UpdateCodeOn(tree, code, walked.node, c);
         if (code <= 0xFF) {
             if (f.Literal(static_cast<uint8_t>(code)) == Flow::kStop) {
                 tree.Store(c);

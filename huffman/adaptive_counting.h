@@ -86,15 +86,22 @@ struct TreeArrays {
 // UpdateCode on `tree`: the halving first when the root has reached
 // kRebuildFrequency (on the context, whose blocksInUse `tree` hands over
 // and takes back), then the counting from the symbol's leaf up to the root.
-__attribute__((always_inline)) inline void UpdateCodeOn(TreeArrays& tree, uint16_t symbol, FilterContext& context) {
+// `leaf` is symbolLeaf[symbol] as the tree stands before the halving, which
+// moves the leaves.
+__attribute__((always_inline)) inline void UpdateCodeOn(TreeArrays& tree, uint16_t symbol, uint64_t leaf,
+                                                        FilterContext& context) {
     if (tree.freq[kCodeRoot] == kRebuildFrequency) {
         tree.Store(context);
         RebuildTree(kCodeRoot, static_cast<int32_t>(2 * context.symbolCount - 1), context);
         tree.blocksInUse = context.blocksInUse;
+        leaf = tree.leaf[symbol];
     }
     ++tree.freq[kCodeRoot];
-    uint64_t q = tree.leaf[symbol];
+    uint64_t q = leaf;
     do {
         q = tree.PromoteAndCount(q);
     } while (q != kCodeRoot);
+}
+__attribute__((always_inline)) inline void UpdateCodeOn(TreeArrays& tree, uint16_t symbol, FilterContext& context) {
+    UpdateCodeOn(tree, symbol, tree.leaf[symbol], context);
 }

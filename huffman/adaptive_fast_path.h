@@ -13,11 +13,17 @@ inline constexpr uint16_t kSixBitPosTableBits = 8;
 inline constexpr uint8_t kSixBitPosLowBits = 6;
 inline constexpr uint8_t kAdaptiveEscapeBits = 8;  // -lh2-: the escape symbol s, then 8 bits x: s + x
 
-// The leaf value (~symbol) that the next code leads to from the code root
-// (node 0, whose first child is nodeChild[0]): bit 0 takes the first child c,
-// bit 1 the second, c - 1. A code longer than 32 bits consumes 32 and goes on.
-__attribute__((always_inline)) inline int32_t WalkCodeTree(const int16_t* nodeChild, FastBits& bits) {
+// The leaf the next code leads to from the code root (node 0, whose first
+// child is nodeChild[0]): bit 0 takes the first child c, bit 1 the second,
+// c - 1. A code longer than 32 bits consumes 32 and goes on.
+struct WalkedLeaf {
+    int32_t value;  // ~symbol
+    uint64_t node;  // the node that holds it: symbolLeaf[symbol]
+};
+
+__attribute__((always_inline)) inline WalkedLeaf WalkCodeTree(const int16_t* nodeChild, FastBits& bits) {
     // The node in 64 bits: each step's load gives the next index as it is.
+    uint64_t at = 0;
     int64_t node = nodeChild[0];
     uint64_t copy = bits.buffer;
     uint32_t used = 0;
@@ -29,14 +35,16 @@ __attribute__((always_inline)) inline int32_t WalkCodeTree(const int16_t* nodeCh
         }
         // The bit moves the array, not the index: the load waits only for
         // the node before.
-        const int16_t* children = nodeChild - static_cast<int64_t>(copy >> 63);
+        const int64_t bit = static_cast<int64_t>(copy >> 63);
+        const int16_t* children = nodeChild - bit;
         __asm__("" : "+r"(children));  // kept apart, or the compiler folds the bit back into the index
+        at = static_cast<uint64_t>(node - bit);  // beside the load, not before it
         node = children[node];
         copy <<= 1;
         ++used;
     }
     bits.Consume(used);
-    return static_cast<int32_t>(node);
+    return {static_cast<int32_t>(node), at};
 }
 
 // The -lh1- position when the position table holds its code whole (it always
