@@ -17,8 +17,8 @@
 #include "bench/bench_archives.h"
 #include "bench/filter_decoder.h"
 #include "bench/ratio_reporter.h"
-#include "tests/support/linked_api.h"
 #include "bench/reader_outcome.h"
+#include "tests/support/linked_api.h"
 #ifdef LZH_BENCH_HAVE_LHASA
 #include "bench/lhasa_decoder.h"
 #endif

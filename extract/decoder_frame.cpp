@@ -10,10 +10,10 @@
 #include "extract/larc_methods.h"
 #include "extract/progress_report.h"
 #include "filter/host_calls.h"
-#include "huffman/huffman_tables.h"
 #include "huffman/adaptive_counting.h"
 #include "huffman/adaptive_fast_path.h"
 #include "huffman/adaptive_tree.h"
+#include "huffman/huffman_tables.h"
 #include "huffman/static_fast_path.h"
 
 // Dictionary bits by MethodId; the window holds 1 << bits bytes. The stored
