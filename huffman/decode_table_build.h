@@ -34,10 +34,78 @@ inline void FillRun(Entry* table, uint32_t first, uint32_t last, Entry value) {
     for (; i < last; ++i) table[i] = value;
 }
 
+// kRun entries from `at` on become `value`, in stores of a size known at
+// compile time (a run of one length's codes is 2^(tableBits - length) entries).
+template <uint32_t kRun, typename Entry>
+__attribute__((always_inline)) inline void FillFixedRun(Entry* at, Entry value) {
+    constexpr uint32_t kPerStore = kRun * sizeof(Entry) < 16 ? kRun : 16 / sizeof(Entry);
+    Entry store[kPerStore];
+    for (auto& e : store) e = value;
+    for (uint32_t i = 0; i < kRun; i += kPerStore) std::memcpy(at + i, store, sizeof store);
+}
+
+// Calls visit(symbol, length) for each symbol of a length other than 0, in
+// symbol order. Most lists are more than half zeros, so eight zeros at a time
+// are passed over with one test.
+template <typename Visit>
+__attribute__((always_inline)) inline void ForEachCodeLength(const uint8_t* lengths, int symbolCount, Visit visit) {
+    int s = 0;
+    for (; s + 8 <= symbolCount; s += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, lengths + s, 8);
+        if (eight == 0) continue;
+        for (int i = s; i < s + 8; ++i) {
+            if (lengths[i] != 0) visit(i, lengths[i]);
+        }
+    }
+    for (; s < symbolCount; ++s) {
+        if (lengths[s] != 0) visit(s, lengths[s]);
+    }
+}
+
 struct NoEntrySink {
     void Fill(uint32_t, uint32_t, uint16_t) {}
+    template <uint32_t kRun>
+    void FillFixed(uint32_t, uint16_t) {}
     void Node(uint32_t) {}
 };
+
+// The codes of one length, `symbols[0 .. n)` in symbol order: each takes the
+// next kRun entries from `first` on.
+template <uint32_t kRun, typename EntrySink>
+void PlaceRunsOf(uint16_t* table, uint32_t first, const uint16_t* symbols, uint32_t n, EntrySink& sink) {
+    for (uint32_t i = 0; i < n; ++i, first += kRun) {
+        FillFixedRun<kRun>(table + first, symbols[i]);
+        sink.template FillFixed<kRun>(first, symbols[i]);
+    }
+}
+
+// PlaceRunsOf for runs of 2^runLog entries, the run's size bound at compile
+// time up to 2^11; longer runs (tables of more than 12 bits) fill as runs of
+// any size.
+template <typename EntrySink>
+void PlaceRunsOfLog(int runLog, uint16_t* table, uint32_t first, const uint16_t* symbols, uint32_t n,
+                    EntrySink& sink) {
+    switch (runLog) {
+        case 0: return PlaceRunsOf<1>(table, first, symbols, n, sink);
+        case 1: return PlaceRunsOf<2>(table, first, symbols, n, sink);
+        case 2: return PlaceRunsOf<4>(table, first, symbols, n, sink);
+        case 3: return PlaceRunsOf<8>(table, first, symbols, n, sink);
+        case 4: return PlaceRunsOf<16>(table, first, symbols, n, sink);
+        case 5: return PlaceRunsOf<32>(table, first, symbols, n, sink);
+        case 6: return PlaceRunsOf<64>(table, first, symbols, n, sink);
+        case 7: return PlaceRunsOf<128>(table, first, symbols, n, sink);
+        case 8: return PlaceRunsOf<256>(table, first, symbols, n, sink);
+        case 9: return PlaceRunsOf<512>(table, first, symbols, n, sink);
+        case 10: return PlaceRunsOf<1024>(table, first, symbols, n, sink);
+        case 11: return PlaceRunsOf<2048>(table, first, symbols, n, sink);
+        default:
+            for (uint32_t i = 0; i < n; ++i, first += 1u << runLog) {
+                FillRun<uint16_t>(table, first, first + (1u << runLog), symbols[i]);
+                sink.Fill(first, first + (1u << runLog), symbols[i]);
+            }
+    }
+}
 
 }  // namespace decode_table_detail
 
@@ -61,10 +129,10 @@ bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t t
     uint16_t weight[kMaxCodeLength + 1] = {};
     uint16_t start[kMaxCodeLength + 2] = {};
     bool tooLong = false;
-    for (int s = 0; s < symbolCount; ++s) {
-        if (lengths[s] >= 1 && lengths[s] <= kMaxCodeLength) ++count[lengths[s]];
-        tooLong |= lengths[s] > kMaxCodeLength;
-    }
+    decode_table_detail::ForEachCodeLength(lengths, symbolCount, [&](int, uint8_t k) {
+        if (k <= kMaxCodeLength) ++count[k];
+        tooLong |= k > kMaxCodeLength;
+    });
     uint32_t codeSpace = 0;  // the code values taken, without the wrap: 2^16 for a complete code
     for (int k = 1; k <= kMaxCodeLength; ++k) {
         weight[k] = static_cast<uint16_t>(1u << (kMaxCodeLength - k));
@@ -134,15 +202,15 @@ bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t t
         uint16_t byLength[kMostSymbols];
         uint16_t next[kMaxCodeLength + 2] = {};
         for (int k = 1; k <= tableBits; ++k) next[k + 1] = static_cast<uint16_t>(next[k] + count[k]);
-        const uint16_t shortCodes = next[tableBits + 1];
-        for (int s = 0; s < symbolCount; ++s) {
-            const int k = lengths[s];
-            if (k >= 1 && k <= tableBits) byLength[next[k]++] = static_cast<uint16_t>(s);
-        }
-        int k = 1;
-        for (uint16_t i = 0; i < shortCodes; ++i) {
-            while (i >= next[k]) ++k;
-            placeShortCode(byLength[i], k);
+        decode_table_detail::ForEachCodeLength(lengths, symbolCount, [&](int s, uint8_t k) {
+            if (k <= tableBits) byLength[next[k]++] = static_cast<uint16_t>(s);
+        });
+        // Length by length, the runs of one size fill in stores of that size.
+        uint16_t firstOfLength = 0;
+        for (int k = 1; k <= tableBits; ++k) {
+            decode_table_detail::PlaceRunsOfLog(tableBits - k, table, start[k], byLength + firstOfLength, count[k],
+                                                sink);
+            firstOfLength = static_cast<uint16_t>(firstOfLength + count[k]);
         }
         uint32_t longCodes = 0;
         for (int length = tableBits + 1; length <= kMaxCodeLength; ++length) longCodes += count[length];

@@ -37,6 +37,10 @@ struct ResolvingSink {
     void Fill(uint32_t first, uint32_t last, uint16_t symbol) {
         decode_table_detail::FillRun(codeEntries, first, last, ResolveCodeEntry(symbol, codeLengths));
     }
+    template <uint32_t kRun>
+    void FillFixed(uint32_t first, uint16_t symbol) {
+        decode_table_detail::FillFixedRun<kRun>(codeEntries + first, ResolveCodeEntry(symbol, codeLengths));
+    }
     void Node(uint32_t index) { codeEntries[index] = kFastEntrySlow; }
 };
 
