@@ -96,6 +96,36 @@ void ReadPosLengths(uint16_t count, uint8_t countBits, int16_t skipIndex, Filter
     BuildDecodeTable(static_cast<int16_t>(count), posLengths, kPosTableBits, context.buffers.posTable, context);
 }
 
+namespace {
+
+// Lengths from index i on, up to `end`, on the bits held in locals while the
+// block read ahead holds kFastInputMargin more bytes (a length takes at most
+// 8 + 9 bits, so no bit beyond the data is consumed and no read is issued);
+// stops before a length code longer than the table's bits. The next index.
+uint32_t ReadHeldCodeLengths(FilterContext& context, uint32_t i, uint32_t end) {
+    const uint16_t* const lengthTable = context.buffers.posTable;
+    const uint8_t* const lengthLengths = context.buffers.posLengths;
+    uint8_t* const codeLengths = context.buffers.codeLengths;
+    const uint32_t readEnd = context.readEnd;
+    FastBits bits(context);
+    while (i < end && bits.pos + kFastInputMargin <= readEnd) {
+        const uint16_t sym = lengthTable[bits.Peek16() >> (16 - kPosTableBits)];
+        if (sym >= kLengthSymbolCount) break;
+        bits.Consume(lengthLengths[sym]);
+        if (sym > kLongZeroRun) {
+            codeLengths[i++] = static_cast<uint8_t>(sym - kLengthSymbolBias);
+            continue;
+        }
+        const uint32_t zeros = sym == kOneZeroLength ? 1u : sym == kShortZeroRun ? bits.Read(4) + 3u : bits.Read(9) + 20u;
+        std::fill_n(codeLengths + i, std::min<uint32_t>(zeros, kCodeSymbolCount - i), uint8_t{0});
+        i += zeros;
+    }
+    bits.Store(context);
+    return i;
+}
+
+}  // namespace
+
 // codeLengths and codeTable.
 //   9 bits    n, the number of lengths sent; 0: 9 bits more, the one code
 //   n lengths in the length code (zero runs count each zero; stores stop at 510)
@@ -114,7 +144,11 @@ void ReadCodeLengths(FilterContext& context) {
         return;
     }
     uint32_t i = 0;
-    while (i < sent && i < static_cast<uint32_t>(kCodeSymbolCount)) {
+    const uint32_t end = std::min<uint32_t>(sent, kCodeSymbolCount);
+    while (i < end) {
+        // As many lengths as the bits held in locals allow, then one careful step.
+        i = ReadHeldCodeLengths(context, i, end);
+        if (i >= end) break;
         uint16_t sym = context.buffers.posTable[LookAhead(context) >> (16 - kPosTableBits)];
         if (sym >= kLengthSymbolCount && !WalkTree(sym, kLengthSymbolCount, 0x80, context)) {
             ReportCorruptTable(context);
