@@ -30,9 +30,10 @@ struct ExtractOptions {
     std::string directory = ".";
     bool toStdout = false;
     bool force = false;
+    unsigned jobs = 0;  // members extracted at once; 0: one per processor, at most 8
 };
 int RunExtract(const CommonOptions& common, const ExtractOptions& options);
 
-int RunTest(const CommonOptions& common, const std::string& archive);
+int RunTest(const CommonOptions& common, const std::string& archive, unsigned jobs);
 
 }  // namespace lzhview

@@ -2,16 +2,20 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <fmt/format.h>
 
 #include "cli/commands.h"
 #include "cli/dos_date_time.h"
+#include "cli/file_type.h"
 #include "cli/member_name.h"
 #include "cli/member_outcome.h"
+#include "cli/member_pipeline.h"
 #include "cli/member_sink.h"
 #include "cli/opened_archive.h"
 #include "cli/progress_bar.h"
 #include "cli/safe_path.h"
+#include "host/memory_stream.h"
 
 namespace lzhview {
 
@@ -56,59 +60,154 @@ std::vector<const lzhhost::SessionMember*> Select(const std::vector<lzhhost::Ses
     return chosen;
 }
 
-lzhhost::ProgressFn BarProgress(ProgressBar& bar) {
-    return [&bar](uint32_t percentage) {
-        bar.Update(percentage);
+// The large members that standard output takes straight from the filter,
+// on the calling thread, rather than held while earlier members are written.
+constexpr uint32_t kHeldMemberBytes = 1u << 20;
+
+// One chosen member on its way: what prepare decided, what the extraction
+// gave. The steps of RunMembers hand it between the threads.
+struct MemberJob {
+    const lzhhost::SessionMember* member = nullptr;
+    std::string shown;
+    std::string problem;  // why it failed; "" when it came out whole
+    int descriptor = -1;  // the member's file, made by prepare
+    std::unique_ptr<lzhhost::MemoryStream> held;  // standard output: the bytes until their turn
+    std::unique_ptr<MemberSink> sink;
+    lzhhost::Extraction extraction;
+};
+
+// The progress of an extraction on the calling thread; none on a worker.
+lzhhost::ProgressFn ProgressOf(MembersProgress* progress, uint64_t size) {
+    if (progress == nullptr) return {};
+    return [progress, size](uint32_t percentage) {
+        progress->At(size, percentage);
         return false;
     };
 }
 
-// One member to standard output; false when it failed.
-bool ExtractToStdout(lzhhost::ArchiveSession& session, const lzhhost::SessionMember& m, const std::string& shown,
-                     const std::string& archive) {
+// What a member fails with when its worker could not open the archive.
+constexpr const char* kNotReopened = "not extracted: the archive could not be opened again";
+
+// Members to standard output, in order: each held in memory until the ones
+// before it are written, but a large one is taken from the filter when its
+// turn comes.
+int ExtractToStdout(std::vector<MemberJob>& jobs, const ArchiveToReopen& archive, lzhhost::ArchiveSession& session,
+                    unsigned workers, MembersProgress& progress) {
     lzhhost::FileStream out(kStandardOutput, false);
-    MemberSink sink(out.stream(), m.originalSize);
-    ProgressBar bar(shown, ProgressBar::WantedFor(m.originalSize));
-    lzhhost::Extraction extraction = session.Extract(m.index, sink.stream(), BarProgress(bar));
-    sink.Finish();
-    bar.Finish();
-    std::string problem = ExtractionProblem(extraction, sink, m.originalSize, out.lastError());
-    if (problem.empty()) return true;
-    PrintError(fmt::format("{}: {}: {}", archive, shown, problem));
-    return false;
+    const bool onCallingThread = workers <= 1;
+    int failures = 0;
+    MemberSteps steps;
+    // With one job nothing is held: every member goes straight through.
+    auto isHeld = [&](size_t k) { return !onCallingThread && jobs[k].member->originalSize <= kHeldMemberBytes; };
+    steps.prepare = isHeld;
+    steps.heldBytes = [&](size_t k) -> uint64_t { return isHeld(k) ? jobs[k].member->originalSize : 0; };
+    steps.run = [&](size_t k, lzhhost::ArchiveSession* own) {
+        MemberJob& job = jobs[k];
+        if (own == nullptr) {
+            job.problem = kNotReopened;
+            return;
+        }
+        const uint32_t size = job.member->originalSize;
+        std::vector<uint8_t> room;
+        room.reserve(size);
+        job.held = std::make_unique<lzhhost::MemoryStream>(std::move(room));
+        job.held->setRecording(false);
+        job.sink = std::make_unique<MemberSink>(job.held->stream(), size);
+        job.extraction = own->ExtractAt(job.member->headerPosition, job.sink->stream(),
+                                        ProgressOf(onCallingThread ? &progress : nullptr, size));
+        job.sink->Finish();
+    };
+    steps.finish = [&](size_t k) {
+        MemberJob& job = jobs[k];
+        const uint32_t size = job.member->originalSize;
+        if (job.held != nullptr) {
+            // What arrived is written, also when the member failed.
+            const std::vector<uint8_t>& bytes = job.held->data();
+            uint32_t written = 0;
+            if (!bytes.empty())
+                out.stream()->Write(out.stream(), bytes.data(), static_cast<uint32_t>(bytes.size()), &written);
+            job.problem = written != bytes.size() ? WriteProblem(out.lastError())
+                                                  : ExtractionProblem(job.extraction, *job.sink, size, 0);
+        } else if (job.problem.empty()) {
+            MemberSink sink(out.stream(), size);
+            lzhhost::Extraction extraction =
+                session.ExtractAt(job.member->headerPosition, sink.stream(), ProgressOf(&progress, size));
+            sink.Finish();
+            job.problem = ExtractionProblem(extraction, sink, size, out.lastError());
+        }
+        job.held.reset();
+        job.sink.reset();
+        progress.Done(size);
+        if (!job.problem.empty()) {
+            progress.Finish();
+            PrintError(fmt::format("{}: {}: {}", archive.path, job.shown, job.problem));
+            ++failures;
+        }
+    };
+    RunMembers(archive, session, jobs.size(), workers, steps);
+    return failures;
 }
 
-// One member to its file below the target folder; false when it failed.
-bool ExtractToFile(lzhhost::ArchiveSession& session, const lzhhost::SessionMember& m, const TargetFolder& folder,
-                   const NameDecoder& decoder, WrittenPaths& written, bool force, const std::string& archive) {
-    std::string shown = DisplayName(m.name, decoder);
-    auto fail = [&](const std::string& why) {
-        PrintError(fmt::format("{}: {}: {}", archive, shown, why));
-        return false;
+// Members to their files below the target folder: each file is made on the
+// calling thread in archive order, then filled by a worker.
+int ExtractToFiles(std::vector<MemberJob>& jobs, const ArchiveToReopen& archive, lzhhost::ArchiveSession& session,
+                   unsigned workers, const TargetFolder& folder, const NameDecoder& decoder, bool force,
+                   MembersProgress& progress) {
+    const bool onCallingThread = workers <= 1;
+    WrittenPaths written;
+    int failures = 0;
+    MemberSteps steps;
+    steps.prepare = [&](size_t k) {
+        MemberJob& job = jobs[k];
+        PathDecision decision = DecideMemberPath(job.member->name, decoder);
+        if (!decision.allowed) {
+            job.problem = "refused: " + decision.reason;
+            return false;
+        }
+        std::string path = decision.Joined();
+        if (std::string earlier = written.Collision(path); !earlier.empty()) {
+            job.problem = earlier == path ? "refused: an earlier member of this archive was written to the same path"
+                                          : "refused: differs only in case from the earlier member " + earlier;
+            return false;
+        }
+        std::string error;
+        job.descriptor = folder.CreateFile(decision.components, force, error);
+        if (job.descriptor < 0) {
+            job.problem = "not extracted: " + error;
+            return false;
+        }
+        written.Add(path);
+        return true;
     };
-    PathDecision decision = DecideMemberPath(m.name, decoder);
-    if (!decision.allowed) return fail("refused: " + decision.reason);
-    std::string path = decision.Joined();
-    if (std::string earlier = written.Collision(path); !earlier.empty())
-        return fail(earlier == path ? "refused: an earlier member of this archive was written to the same path"
-                                    : "refused: differs only in case from the earlier member " + earlier);
-    std::string error;
-    int fd = folder.CreateFile(decision.components, force, error);
-    if (fd < 0) return fail("not extracted: " + error);
-    written.Add(path);
-    lzhhost::FileStream file(fd, true);
-    MemberSink sink(file.stream(), m.originalSize);
-    ProgressBar bar(shown, ProgressBar::WantedFor(m.originalSize));
-    lzhhost::Extraction extraction = session.Extract(m.index, sink.stream(), BarProgress(bar));
-    sink.Finish();
-    bar.Finish();
-    if (std::optional<std::time_t> when = DosDateTimeToLocal(m.dosDateTime)) {
-        struct timespec times[2] = {{*when, 0}, {*when, 0}};
-        ::futimens(fd, times);
-    }
-    std::string problem = ExtractionProblem(extraction, sink, m.originalSize, file.lastError());
-    if (!problem.empty()) return fail(problem + " (what arrived is kept)");
-    return true;
+    steps.run = [&](size_t k, lzhhost::ArchiveSession* own) {
+        MemberJob& job = jobs[k];
+        const lzhhost::SessionMember& m = *job.member;
+        lzhhost::FileStream file(job.descriptor, true);
+        if (own == nullptr) {
+            job.problem = kNotReopened;
+            return;
+        }
+        MemberSink sink(file.stream(), m.originalSize);
+        lzhhost::Extraction extraction = own->ExtractAt(m.headerPosition, sink.stream(),
+                                                        ProgressOf(onCallingThread ? &progress : nullptr, m.originalSize));
+        sink.Finish();
+        if (std::optional<std::time_t> when = DosDateTimeToLocal(m.dosDateTime)) {
+            struct timespec times[2] = {{*when, 0}, {*when, 0}};
+            ::futimens(job.descriptor, times);
+        }
+        job.problem = ExtractionProblem(extraction, sink, m.originalSize, file.lastError());
+        if (!job.problem.empty()) job.problem += " (what arrived is kept)";
+    };
+    steps.finish = [&](size_t k) {
+        MemberJob& job = jobs[k];
+        progress.Done(job.member->originalSize);
+        if (job.problem.empty()) return;
+        progress.Finish();
+        PrintError(fmt::format("{}: {}: {}", archive.path, job.shown, job.problem));
+        ++failures;
+    };
+    RunMembers(archive, session, jobs.size(), workers, steps);
+    return failures;
 }
 
 }  // namespace
@@ -124,9 +223,18 @@ int RunExtract(const CommonOptions& common, const ExtractOptions& options) {
     int failures = 0;
     std::vector<const lzhhost::SessionMember*> chosen =
         Select(listing.members, options.members, decoder, options.archive, failures);
+    std::vector<MemberJob> jobs(chosen.size());
+    uint64_t totalBytes = 0;
+    for (size_t k = 0; k < chosen.size(); ++k) {
+        jobs[k].member = chosen[k];
+        jobs[k].shown = DisplayName(chosen[k]->name, decoder);
+        totalBytes += chosen[k]->originalSize;
+    }
+    const ArchiveToReopen reopen{loader, options.archive, FileTypeFor(options.archive, common.selfExtracting)};
+    const unsigned workers = options.jobs == 0 ? DefaultJobs() : options.jobs;
+    MembersProgress progress(options.archive, totalBytes);
     if (options.toStdout) {
-        for (const auto* m : chosen)
-            if (!ExtractToStdout(archive.session(), *m, DisplayName(m->name, decoder), options.archive)) ++failures;
+        failures += ExtractToStdout(jobs, reopen, archive.session(), workers, progress);
     } else {
         TargetFolder folder;
         std::string error;
@@ -134,11 +242,9 @@ int RunExtract(const CommonOptions& common, const ExtractOptions& options) {
             PrintError(error);
             return kExitFailure;
         }
-        WrittenPaths written;
-        for (const auto* m : chosen)
-            if (!ExtractToFile(archive.session(), *m, folder, decoder, written, options.force, options.archive))
-                ++failures;
+        failures += ExtractToFiles(jobs, reopen, archive.session(), workers, folder, decoder, options.force, progress);
     }
+    progress.Finish();
     if (listing.end != lzhhost::ListingEnd::kComplete) {
         PrintError(fmt::format("{}: {} after {} members", options.archive, lzhhost::ListingEndText(listing),
                                listing.count));

@@ -36,10 +36,16 @@ int main(int argc, char** argv) {
     extractCommand->add_option("-C,--directory", extract.directory, "Folder to extract into (default: .)");
     extractCommand->add_flag("--stdout", extract.toStdout, "Write the members' bytes to standard output");
     extractCommand->add_flag("--force", extract.force, "Replace files that exist");
+    const std::string jobsHelp = "Members extracted at once, each by a filter context on a thread of its own "
+                                 "(default: one per processor, at most 8)";
+    extractCommand->add_option("-j,--jobs", extract.jobs, jobsHelp)->check(CLI::Range(1u, 256u));
 
     std::string testArchive;
     CLI::App* testCommand = app.add_subcommand("test", "Decode every member and check its CRC-16");
     testCommand->add_option("ARCHIVE", testArchive, "Archive to test")->required();
+    unsigned testJobs = 0;
+    testCommand->add_option("-j,--jobs", testJobs, "Members decoded at once (default: one per processor, at most 8)")
+        ->check(CLI::Range(1u, 256u));
 
     try {
         app.parse(argc, argv);
@@ -51,6 +57,6 @@ int main(int argc, char** argv) {
     if (info->parsed()) return RunInfo(common, infoLibrary);
     if (listCommand->parsed()) return RunList(common, list);
     if (extractCommand->parsed()) return RunExtract(common, extract);
-    if (testCommand->parsed()) return RunTest(common, testArchive);
+    if (testCommand->parsed()) return RunTest(common, testArchive, testJobs);
     return kExitUsage;
 }

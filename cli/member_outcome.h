@@ -10,6 +10,9 @@ namespace lzhview {
 
 // "" when the member came out whole: the filter succeeded and exactly its
 // original size arrived; otherwise the reason it failed.
+// A write that failed with `writeError` (0 when unknown), in words.
+std::string WriteProblem(int writeError);
+
 std::string ExtractionProblem(const lzhhost::Extraction& extraction, const MemberSink& sink, uint64_t originalSize,
                               int writeError);
 

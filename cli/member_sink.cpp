@@ -12,7 +12,7 @@ constexpr int32_t kStreamFailed = -1;
 }  // namespace
 
 MemberSink::MemberSink(HostStream* forward, uint64_t limit) : forward_(forward), limit_(limit) {
-    if (forward_ != nullptr) held_.reserve(kForwardPiece);
+    if (forward_ != nullptr) held_.reserve(static_cast<size_t>(std::min<uint64_t>(limit, kForwardPiece)));
 }
 
 MemberSink::~MemberSink() { Finish(); }

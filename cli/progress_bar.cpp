@@ -39,4 +39,18 @@ void ProgressBar::Finish() {
     shown_ = -1;
 }
 
+MembersProgress::MembersProgress(std::string label, uint64_t totalBytes)
+    : bar_(std::move(label), ProgressBar::WantedFor(totalBytes)), total_(totalBytes) {}
+
+void MembersProgress::At(uint64_t size, uint32_t percentage) {
+    if (total_ == 0) return;
+    const uint64_t reached = done_ + size * std::min<uint32_t>(percentage, 100) / 100;
+    bar_.Update(static_cast<uint32_t>(reached * 100 / total_));
+}
+
+void MembersProgress::Done(uint64_t size) {
+    done_ += size;
+    At(0, 0);
+}
+
 }  // namespace lzhview

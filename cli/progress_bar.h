@@ -25,4 +25,21 @@ private:
     int shown_ = -1;
 };
 
+// One bar for the members of a run together, by their bytes: shown when
+// stderr is a terminal and the members add up to a large member's size.
+class MembersProgress {
+public:
+    MembersProgress(std::string label, uint64_t totalBytes);
+    // A member of `size` bytes, `percentage` of it decoded.
+    void At(uint64_t size, uint32_t percentage);
+    // A member of `size` bytes is over.
+    void Done(uint64_t size);
+    void Finish() { bar_.Finish(); }
+
+private:
+    ProgressBar bar_;
+    uint64_t total_;
+    uint64_t done_ = 0;
+};
+
 }  // namespace lzhview

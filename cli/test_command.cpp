@@ -2,8 +2,10 @@
 #include <fmt/format.h>
 
 #include "cli/commands.h"
+#include "cli/file_type.h"
 #include "cli/member_name.h"
 #include "cli/member_outcome.h"
+#include "cli/member_pipeline.h"
 #include "cli/member_sink.h"
 #include "cli/opened_archive.h"
 #include "cli/progress_bar.h"
@@ -11,7 +13,17 @@
 
 namespace lzhview {
 
-int RunTest(const CommonOptions& common, const std::string& path) {
+namespace {
+
+// One member's test: what its extraction gave.
+struct MemberTest {
+    std::string problem;
+    uint16_t crc = 0;
+};
+
+}  // namespace
+
+int RunTest(const CommonOptions& common, const std::string& path, unsigned jobs) {
     NameDecoder decoder(common.nameEncoding);
     lzhhost::LibraryLoader loader;
     if (std::optional<int> exit = StartCommand(common, decoder, loader)) return *exit;
@@ -20,27 +32,45 @@ int RunTest(const CommonOptions& common, const std::string& path) {
     lzhhost::Listing listing = archive.session().ListAll();
     StoredCrcReader crcReader(path);
 
+    const std::vector<lzhhost::SessionMember>& members = listing.members;
+    uint64_t totalBytes = 0;
+    for (const lzhhost::SessionMember& m : members) totalBytes += m.originalSize;
+    const unsigned workers = jobs == 0 ? DefaultJobs() : jobs;
+    MembersProgress progress(path, totalBytes);
+    std::vector<MemberTest> tests(members.size());
     uint32_t ok = 0, withoutCrc = 0, failed = 0;
-    for (const lzhhost::SessionMember& m : listing.members) {
-        std::string shown = DisplayName(m.name, decoder);
+    MemberSteps steps;
+    steps.prepare = [](size_t) { return true; };
+    steps.run = [&](size_t k, lzhhost::ArchiveSession* own) {
+        const lzhhost::SessionMember& m = members[k];
+        if (own == nullptr) {
+            tests[k].problem = "the archive could not be opened again";
+            return;
+        }
         MemberSink sink(nullptr, m.originalSize);
-        ProgressBar bar(shown, ProgressBar::WantedFor(m.originalSize));
-        lzhhost::Extraction extraction = archive.session().Extract(m.index, sink.stream(), [&bar](uint32_t p) {
-            bar.Update(p);
+        lzhhost::Extraction extraction = own->ExtractAt(m.headerPosition, sink.stream(), [&](uint32_t p) {
+            if (workers <= 1) progress.At(m.originalSize, p);
             return false;
         });
-        bar.Finish();
-        std::string problem = ExtractionProblem(extraction, sink, m.originalSize, 0);
+        tests[k].problem = ExtractionProblem(extraction, sink, m.originalSize, 0);
+        tests[k].crc = sink.crc();
+    };
+    steps.finish = [&](size_t k) {
+        const lzhhost::SessionMember& m = members[k];
+        progress.Finish();  // the member's line goes where the bar was
+        std::string shown = DisplayName(m.name, decoder);
+        std::string problem = tests[k].problem;
         if (problem.empty()) {
             StoredCrc stored = crcReader.Read(m.headerPosition);
             if (stored.kind == StoredCrc::kNone) {
                 fmt::print("{}  extracted, no CRC to check\n", shown);
                 ++withoutCrc;
-                continue;
+                progress.Done(m.originalSize);
+                return;
             }
             if (stored.kind == StoredCrc::kUnreadable) problem = "its header could not be read again for the CRC";
-            else if (stored.crc != sink.crc())
-                problem = fmt::format("CRC mismatch (header {:04x}, data {:04x})", stored.crc, sink.crc());
+            else if (stored.crc != tests[k].crc)
+                problem = fmt::format("CRC mismatch (header {:04x}, data {:04x})", stored.crc, tests[k].crc);
         }
         if (problem.empty()) {
             fmt::print("{}  OK\n", shown);
@@ -49,7 +79,11 @@ int RunTest(const CommonOptions& common, const std::string& path) {
             fmt::print("{}  FAILED: {}\n", shown, problem);
             ++failed;
         }
-    }
+        progress.Done(m.originalSize);
+    };
+    const ArchiveToReopen reopen{loader, path, FileTypeFor(path, common.selfExtracting)};
+    RunMembers(reopen, archive.session(), members.size(), workers, steps);
+    progress.Finish();
     fmt::print("{} member{}: {} OK, {} without a CRC to check, {} failed\n", listing.count,
                listing.count == 1 ? "" : "s", ok, withoutCrc, failed);
     bool complete = listing.end == lzhhost::ListingEnd::kComplete;

@@ -2,26 +2,11 @@
 
 #include <cstring>
 
+#include "host/request_builders.h"
+
 namespace lzhhost {
 
 namespace {
-
-// Extraction request, by byte offset (the host's layout):
-//   0   pointer  output stream
-//   20  8 bits   flags (bit 0 clear: by listing index)
-//   24  uint32   listing index
-//   40  uint32   header position (unused when named by index)
-struct RequestBytes {
-    alignas(void*) uint8_t bytes[LZH_REQUEST_SIZE] = {};
-};
-
-RequestBytes ByIndex(HostStream* output, uint32_t index) {
-    RequestBytes request;
-    std::memcpy(request.bytes + LZH_REQUEST_OUTPUT_OFFSET, &output, sizeof output);
-    request.bytes[LZH_REQUEST_FLAGS_OFFSET] = 0;
-    std::memcpy(request.bytes + LZH_REQUEST_INDEX_OFFSET, &index, sizeof index);
-    return request;
-}
 
 constexpr size_t kTypeNameOffset = 24;
 constexpr int kReferencePositionWord = 2;
@@ -101,18 +86,25 @@ int32_t ArchiveSession::Progress(void* user, uint32_t percentage) {
 }
 
 Extraction ArchiveSession::Extract(uint32_t index, HostStream* output, const ProgressFn& progress) {
+    return Run(ExtractRequestRecord::ByIndex(output, index), progress);
+}
+
+Extraction ArchiveSession::ExtractAt(uint32_t headerPosition, HostStream* output, const ProgressFn& progress) {
+    return Run(ExtractRequestRecord::ByPosition(output, headerPosition), progress);
+}
+
+Extraction ArchiveSession::Run(const ExtractRequestRecord& request, const ProgressFn& progress) {
     Extraction extraction;
     if (context_ == nullptr) {
         extraction.result = LZH_ERROR_INVALID_DATA;
         extraction.status = 2;
         return extraction;
     }
-    RequestBytes request = ByIndex(output, index);
     ProgressFn noProgress = [](uint32_t) { return false; };
     const ProgressFn* user = progress ? &progress : &noProgress;
     extraction.status = 0xFFFF;
-    extraction.result = api_.doSpecial(archive_, request.bytes, &Progress, const_cast<ProgressFn*>(user),
-                                       &extraction.status, nullptr, context_);
+    extraction.result = api_.doSpecial(archive_, request.data(), &Progress,
+                                       const_cast<ProgressFn*>(user), &extraction.status, nullptr, context_);
     return extraction;
 }
 

@@ -47,6 +47,8 @@ struct Extraction {
 // Progress 0..100; return true to cancel.
 using ProgressFn = std::function<bool(uint32_t percentage)>;
 
+class ExtractRequestRecord;
+
 class ArchiveSession {
 public:
     explicit ArchiveSession(const FilterApi& api);
@@ -68,6 +70,9 @@ public:
 
     // Extracts the member with listing index `index` to `output`.
     Extraction Extract(uint32_t index, HostStream* output, const ProgressFn& progress = {});
+    // Extracts the member whose header stands at `headerPosition`; needs no
+    // listing in this session.
+    Extraction ExtractAt(uint32_t headerPosition, HostStream* output, const ProgressFn& progress = {});
 
     void Close();  // VwStreamClose and VwFreeProc; also done by the destructor
 
@@ -77,6 +82,7 @@ public:
 
 private:
     static int32_t Progress(void* user, uint32_t percentage);
+    Extraction Run(const ExtractRequestRecord& request, const ProgressFn& progress);
 
     FilterApi api_;
     RoutineRecorder recorder_;

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "cli/dos_date_time.h"
 #include "tests/cli/archive_builder.h"
 #include "tests/cli/lzhview_run.h"
@@ -229,6 +231,72 @@ TEST_F(Lzhview, TestPassesASoundArchive) {
     RunResult r = Run({"test", archive});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_THAT(r.out, HasSubstr("2 members: 2 OK"));
+}
+
+// Members of every kind in one archive, for the runs with several jobs: sound
+// ones of many sizes (one over the 1 MiB that standard output holds at most),
+// a wrong CRC, an unknown method, refused and clashing names.
+std::vector<TestMember> MixedMembers() {
+    std::vector<TestMember> members;
+    for (int i = 0; i < 40; ++i) {
+        std::string data(static_cast<size_t>(i * 997 % 5000), static_cast<char>('a' + i % 26));
+        members.push_back(Stored("m" + std::to_string(i) + ".txt", data));
+        if (i == 7) members.push_back(Stored("big.bin", std::string((3u << 19) + 5, 'B')));
+        if (i == 11) {
+            TestMember bad = Stored("badcrc.txt", "payload");
+            bad.crc = 0x1234;
+            members.push_back(bad);
+        }
+        if (i == 17) {
+            TestMember unknown = Stored("unknown.bin", "xyz");
+            unknown.method = "-lh9-";
+            members.push_back(unknown);
+        }
+        if (i == 23) members.push_back(Stored("..\\up.txt", "u"));
+        if (i == 29) members.push_back(Stored("M3.TXT", "clash"));
+    }
+    return members;
+}
+
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            contents[std::filesystem::relative(entry.path(), folder).string()] = ReadFile(entry.path().string());
+    return contents;
+}
+
+TEST_F(Lzhview, SeveralJobsGiveWhatOneJobGives) {
+    std::string archive = Archive(MixedMembers());
+    for (const char* jobs : {"2", "5"}) {
+        SCOPED_TRACE(std::string("jobs ") + jobs);
+        RunResult one = Run({"extract", "-j", "1", "--stdout", archive});
+        RunResult many = Run({"extract", "-j", jobs, "--stdout", archive});
+        EXPECT_EQ(one.exitCode, 1);
+        EXPECT_EQ(many.exitCode, one.exitCode);
+        EXPECT_EQ(many.out, one.out);
+        EXPECT_EQ(many.err, one.err);
+        EXPECT_THAT(one.err, HasSubstr("unknown.bin"));
+
+        RunResult oneFiles = Run({"extract", "-j", "1", archive, "-C", Path("one")});
+        RunResult manyFiles = Run({"extract", "-j", jobs, archive, "-C", Path(std::string("many") + jobs)});
+        EXPECT_EQ(manyFiles.exitCode, oneFiles.exitCode);
+        EXPECT_EQ(manyFiles.err, oneFiles.err);
+        EXPECT_THAT(oneFiles.err, HasSubstr("differs only in case"));
+        EXPECT_EQ(FolderContents(Path(std::string("many") + jobs)), FolderContents(Path("one")));
+        std::filesystem::remove_all(Path("one"));
+
+        RunResult oneTest = Run({"test", "-j", "1", archive});
+        RunResult manyTest = Run({"test", "-j", jobs, archive});
+        EXPECT_EQ(manyTest.exitCode, oneTest.exitCode);
+        EXPECT_EQ(manyTest.out, oneTest.out);
+        EXPECT_THAT(oneTest.out, HasSubstr("badcrc.txt  FAILED: CRC mismatch"));
+    }
+    // What standard output gets: the sound members in the archive's order.
+    std::string expected;
+    for (const TestMember& m : MixedMembers())
+        if (m.method == "-lh0-") expected += m.data;
+    EXPECT_EQ(Run({"extract", "-j", "3", "--stdout", archive}).out, expected);
 }
 
 TEST_F(Lzhview, ATruncatedMemberFailsWithoutWritingMoreThanArrived) {

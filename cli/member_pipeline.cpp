@@ -1,0 +1,120 @@
+#include "cli/member_pipeline.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "host/file_stream.h"
+
+namespace lzhview {
+
+namespace {
+
+enum class MemberState : uint8_t { kWaiting, kQueued, kDone };
+
+// What the calling thread and the workers share. A member's own data (held
+// by the steps) passes with its state: the calling thread writes it before
+// the member is queued, a worker before it is done, each under the mutex.
+struct Shared {
+    std::mutex mutex;
+    std::condition_variable queued;  // workers wait for a member, or the close
+    std::condition_variable done;    // the calling thread waits for its next member
+    std::vector<MemberState> states;
+    size_t prepared = 0;  // members 0 .. prepared - 1 are queued or done
+    size_t next = 0;      // the next member a worker looks at
+    bool closing = false;
+};
+
+void Work(const ArchiveToReopen& archive, const MemberSteps& steps, Shared& shared) {
+    lzhhost::FileStream file;
+    lzhhost::ArchiveSession session(archive.loader.api());
+    const bool opened = file.OpenRead(archive.path) &&
+                        session.Open(file.stream(), archive.fileType, archive.path) == LZH_OPEN_OK;
+    for (;;) {
+        size_t member = 0;
+        {
+            std::unique_lock lock(shared.mutex);
+            shared.queued.wait(lock, [&] { return shared.closing || shared.next < shared.prepared; });
+            while (shared.next < shared.prepared && shared.states[shared.next] == MemberState::kDone) ++shared.next;
+            if (shared.next >= shared.prepared) {
+                if (shared.closing) return;
+                continue;
+            }
+            member = shared.next++;
+        }
+        steps.run(member, opened ? &session : nullptr);
+        {
+            std::lock_guard lock(shared.mutex);
+            shared.states[member] = MemberState::kDone;
+        }
+        shared.done.notify_one();
+    }
+}
+
+// The workers, told to close and joined however the run ends.
+class Workers {
+public:
+    Workers(const ArchiveToReopen& archive, const MemberSteps& steps, Shared& shared, unsigned count)
+        : shared_(shared) {
+        for (unsigned i = 0; i < count; ++i) threads_.emplace_back(Work, std::cref(archive), std::cref(steps),
+                                                                   std::ref(shared));
+    }
+    ~Workers() {
+        {
+            std::lock_guard lock(shared_.mutex);
+            shared_.closing = true;
+        }
+        shared_.queued.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+private:
+    Shared& shared_;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+unsigned DefaultJobs() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs); }
+
+void RunMembers(const ArchiveToReopen& archive, lzhhost::ArchiveSession& session, size_t count, unsigned jobs,
+                const MemberSteps& steps) {
+    if (jobs <= 1) {
+        for (size_t member = 0; member < count; ++member) {
+            if (steps.prepare(member)) steps.run(member, &session);
+            steps.finish(member);
+        }
+        return;
+    }
+    Shared shared;
+    shared.states.assign(count, MemberState::kWaiting);
+    Workers workers(archive, steps, shared, static_cast<unsigned>(std::min<size_t>(jobs, count)));
+    const size_t mostAhead = kMembersAheadPerJob * jobs;
+    const uint64_t mostHeld = kHeldBytesPerJob * jobs;
+    auto heldBy = [&](size_t k) { return steps.heldBytes ? steps.heldBytes(k) : 0; };
+    size_t prepared = 0;
+    uint64_t held = 0;  // by members prepared and not finished
+    for (size_t member = 0; member < count; ++member) {
+        for (; prepared < count && prepared < member + mostAhead; ++prepared) {
+            if (prepared > member && held + heldBy(prepared) > mostHeld) break;
+            held += heldBy(prepared);
+            const bool toRun = steps.prepare(prepared);
+            {
+                std::lock_guard lock(shared.mutex);
+                shared.states[prepared] = toRun ? MemberState::kQueued : MemberState::kDone;
+                shared.prepared = prepared + 1;
+            }
+            if (toRun) shared.queued.notify_one();
+        }
+        {
+            std::unique_lock lock(shared.mutex);
+            shared.done.wait(lock, [&] { return shared.states[member] == MemberState::kDone; });
+        }
+        steps.finish(member);
+        held -= heldBy(member);
+    }
+}
+
+}  // namespace lzhview

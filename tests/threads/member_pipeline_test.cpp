@@ -1,0 +1,136 @@
+// lzhview's members on worker threads: every member is prepared and finished
+// on the calling thread in archive order, run once in between (and only when
+// prepare asked for it) on a session of the worker's own that extracts what
+// the listing session extracts, and what waits for its turn stays within the
+// window. Here so that the ThreadSanitizer build runs it too.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/member_pipeline.h"
+#include "host/file_stream.h"
+#include "host/memory_stream.h"
+#include "tests/support/conformance_sha256.h"
+
+namespace lzhtest {
+namespace {
+
+const std::string kArchive = std::string(LZH_FIXTURE_DIR) + "/lh5_l1.lzh";
+
+struct Listed {
+    lzhhost::FileStream file;
+    lzhhost::ArchiveSession session;
+    lzhhost::Listing listing;
+    explicit Listed(const lzhhost::LibraryLoader& loader) : session(loader.api()) {
+        if (file.OpenRead(kArchive) && session.Open(file.stream(), LZH_FILE_TYPE_PLAIN, kArchive) == 0)
+            listing = session.ListAll();
+    }
+};
+
+std::string Extracted(lzhhost::ArchiveSession& session, const lzhhost::SessionMember& m) {
+    lzhhost::MemoryStream out;
+    out.setRecording(false);
+    lzhhost::Extraction e = session.ExtractAt(m.headerPosition, out.stream());
+    return std::to_string(e.result) + "/" + std::to_string(e.status) + " " + Sha256Hex(out.data());
+}
+
+TEST(MemberPipeline, EveryMemberInOrderOnceAndAsTheListingSessionExtractsIt) {
+    lzhhost::LibraryLoader loader;
+    ASSERT_TRUE(loader.Load(LZH_LIBRARY_PATH)) << loader.error();
+    Listed listed(loader);
+    const std::vector<lzhhost::SessionMember>& members = listed.listing.members;
+    ASSERT_GE(members.size(), 5u);
+    std::vector<std::string> expected;
+    for (const auto& m : members) expected.push_back(Extracted(listed.session, m));
+
+    // Many more members than the window: the listing's members, round and round.
+    const size_t count = members.size() * 12;
+    const std::thread::id caller = std::this_thread::get_id();
+    for (unsigned jobs : {1u, 3u, 8u}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        std::vector<std::string> got(count);
+        std::vector<int> runs(count, 0);
+        std::vector<size_t> prepared, finished;
+        bool runOffCaller = false, stepOnWorker = false;
+        std::mutex mutex;
+        lzhview::MemberSteps steps;
+        steps.prepare = [&](size_t k) {
+            stepOnWorker |= std::this_thread::get_id() != caller;
+            prepared.push_back(k);
+            return k % 5 != 4;  // every fifth member is not run
+        };
+        steps.run = [&](size_t k, lzhhost::ArchiveSession* session) {
+            ASSERT_NE(session, nullptr);
+            got[k] = Extracted(*session, members[k % members.size()]);
+            ++runs[k];
+            std::lock_guard lock(mutex);
+            runOffCaller |= std::this_thread::get_id() != caller;
+        };
+        steps.finish = [&](size_t k) {
+            stepOnWorker |= std::this_thread::get_id() != caller;
+            finished.push_back(k);
+            // Never finished before it ran: the worker's results are here.
+            if (k % 5 != 4) {
+                EXPECT_EQ(got[k], expected[k % members.size()]) << "member " << k;
+            }
+            EXPECT_EQ(runs[k], k % 5 != 4 ? 1 : 0) << "member " << k;
+            // Never prepared further ahead than the window.
+            EXPECT_LE(prepared.size(), k + 1 + lzhview::kMembersAheadPerJob * jobs);
+        };
+        lzhview::ArchiveToReopen reopen{loader, kArchive, LZH_FILE_TYPE_PLAIN};
+        lzhview::RunMembers(reopen, listed.session, count, jobs, steps);
+
+        std::vector<size_t> inOrder(count);
+        for (size_t k = 0; k < count; ++k) inOrder[k] = k;
+        EXPECT_EQ(prepared, inOrder);
+        EXPECT_EQ(finished, inOrder);
+        EXPECT_FALSE(stepOnWorker);
+        EXPECT_EQ(runOffCaller, jobs > 1);
+    }
+}
+
+TEST(MemberPipeline, WhatIsHeldStaysWithinItsBytes) {
+    lzhhost::LibraryLoader loader;
+    ASSERT_TRUE(loader.Load(LZH_LIBRARY_PATH)) << loader.error();
+    Listed listed(loader);
+    constexpr unsigned kJobs = 2;
+    constexpr size_t kCount = 200;
+    const uint64_t mostHeld = lzhview::kHeldBytesPerJob * kJobs;
+    // A member holds a third of the bytes allowed: three fit beside the one
+    // being finished, a fourth waits.
+    const uint64_t each = mostHeld / 3;
+    uint64_t held = 0, mostSeen = 0;
+    lzhview::MemberSteps steps;
+    steps.heldBytes = [&](size_t) { return each; };
+    steps.prepare = [&](size_t) {
+        held += each;
+        mostSeen = std::max(mostSeen, held);
+        return true;
+    };
+    steps.run = [](size_t, lzhhost::ArchiveSession*) {};
+    steps.finish = [&](size_t) { held -= each; };
+    lzhview::ArchiveToReopen reopen{loader, kArchive, LZH_FILE_TYPE_PLAIN};
+    lzhview::RunMembers(reopen, listed.session, kCount, kJobs, steps);
+    EXPECT_EQ(held, 0u);
+    EXPECT_EQ(mostSeen, 3 * each);
+}
+
+TEST(MemberPipeline, AWorkerThatCannotOpenTheArchiveRunsOnNoSession) {
+    lzhhost::LibraryLoader loader;
+    ASSERT_TRUE(loader.Load(LZH_LIBRARY_PATH)) << loader.error();
+    Listed listed(loader);
+    std::vector<int> withoutSession(20, 0);
+    lzhview::MemberSteps steps;
+    steps.prepare = [](size_t) { return true; };
+    steps.run = [&](size_t k, lzhhost::ArchiveSession* session) { withoutSession[k] = session == nullptr ? 1 : 0; };
+    steps.finish = [](size_t) {};
+    lzhview::ArchiveToReopen gone{loader, kArchive + ".missing", LZH_FILE_TYPE_PLAIN};
+    lzhview::RunMembers(gone, listed.session, withoutSession.size(), 4, steps);
+    EXPECT_EQ(withoutSession, std::vector<int>(20, 1));
+}
+
+}  // namespace
+}  // namespace lzhtest
