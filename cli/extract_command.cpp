@@ -15,7 +15,6 @@
 #include "cli/opened_archive.h"
 #include "cli/progress_bar.h"
 #include "cli/safe_path.h"
-#include "host/memory_stream.h"
 
 namespace lzhview {
 
@@ -71,8 +70,7 @@ struct MemberJob {
     std::string shown;
     std::string problem;  // why it failed; "" when it came out whole
     int descriptor = -1;  // the member's file, made by prepare
-    std::unique_ptr<lzhhost::MemoryStream> held;  // standard output: the bytes until their turn
-    std::unique_ptr<MemberSink> sink;
+    std::unique_ptr<MemberSink> sink;  // standard output: holds the bytes until their turn
     lzhhost::Extraction extraction;
 };
 
@@ -108,21 +106,16 @@ int ExtractToStdout(std::vector<MemberJob>& jobs, const ArchiveToReopen& archive
             return;
         }
         const uint32_t size = job.member->originalSize;
-        std::vector<uint8_t> room;
-        room.reserve(size);
-        job.held = std::make_unique<lzhhost::MemoryStream>(std::move(room));
-        job.held->setRecording(false);
-        job.sink = std::make_unique<MemberSink>(job.held->stream(), size);
+        job.sink = std::make_unique<MemberSink>(MemberSink::kHoldAll, size);
         job.extraction = own->ExtractAt(job.member->headerPosition, job.sink->stream(),
                                         ProgressOf(onCallingThread ? &progress : nullptr, size));
-        job.sink->Finish();
     };
     steps.finish = [&](size_t k) {
         MemberJob& job = jobs[k];
         const uint32_t size = job.member->originalSize;
-        if (job.held != nullptr) {
+        if (job.sink != nullptr) {
             // What arrived is written, also when the member failed.
-            const std::vector<uint8_t>& bytes = job.held->data();
+            const std::vector<uint8_t>& bytes = job.sink->held();
             uint32_t written = 0;
             if (!bytes.empty())
                 out.stream()->Write(out.stream(), bytes.data(), static_cast<uint32_t>(bytes.size()), &written);
@@ -135,7 +128,6 @@ int ExtractToStdout(std::vector<MemberJob>& jobs, const ArchiveToReopen& archive
             sink.Finish();
             job.problem = ExtractionProblem(extraction, sink, size, out.lastError());
         }
-        job.held.reset();
         job.sink.reset();
         progress.Done(size);
         if (!job.problem.empty()) {

@@ -15,10 +15,14 @@ MemberSink::MemberSink(HostStream* forward, uint64_t limit) : forward_(forward),
     if (forward_ != nullptr) held_.reserve(static_cast<size_t>(std::min<uint64_t>(limit, kForwardPiece)));
 }
 
+MemberSink::MemberSink(HoldAll, uint64_t limit) : forward_(nullptr), limit_(limit), holdAll_(true) {
+    held_.reserve(static_cast<size_t>(limit));
+}
+
 MemberSink::~MemberSink() { Finish(); }
 
 bool MemberSink::Finish() {
-    if (!held_.empty()) ForwardHeld();
+    if (!held_.empty() && !holdAll_) ForwardHeld();
     return !forwardFailed_;
 }
 
@@ -42,9 +46,10 @@ int32_t MemberSink::Write(const void* buffer, uint32_t count, uint32_t* written)
     uint32_t room = static_cast<uint32_t>(std::min<uint64_t>(count, sink.limit_ - sink.count_));
     if (room < count) sink.overflowed_ = true;
     uint32_t taken = room;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    if (sink.holdAll_) sink.held_.insert(sink.held_.end(), bytes, bytes + taken);
     if (sink.forward_ != nullptr) {
         if (sink.forwardFailed_) taken = 0;
-        const auto* bytes = static_cast<const uint8_t*>(buffer);
         for (uint32_t done = 0; done < taken;) {
             const auto piece = static_cast<uint32_t>(std::min<size_t>(taken - done, kForwardPiece - sink.held_.size()));
             sink.held_.insert(sink.held_.end(), bytes + done, bytes + done + piece);

@@ -1,6 +1,7 @@
 // The output stream of one extraction: counts the bytes, keeps their CRC-16,
 // refuses any byte beyond the member's original size, and passes the bytes on
-// to a file or standard output (or nowhere, for `lzhview test`), gathered into
+// to a file or standard output (or nowhere, for `lzhview test`; or keeps them
+// all, for a member that waits for its turn on standard output), gathered into
 // pieces of up to kForwardPiece bytes. Finish passes on what is still held.
 #pragma once
 
@@ -19,6 +20,11 @@ public:
     // that carries them reports only the bytes within it.
     MemberSink(HostStream* forward, uint64_t limit);
     ~MemberSink();
+
+    enum HoldAll { kHoldAll };
+    // Keeps every byte taken, to be passed on later by the owner (held()).
+    MemberSink(HoldAll, uint64_t limit);
+    const std::vector<uint8_t>& held() const { return held_; }
 
     // Passes on the bytes still held; false when a piece could not be passed on.
     bool Finish();
@@ -45,6 +51,7 @@ private:
     uint16_t crc_ = 0;
     bool overflowed_ = false;
     bool forwardFailed_ = false;
+    bool holdAll_ = false;
 };
 
 }  // namespace lzhview

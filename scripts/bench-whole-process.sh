@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Whole-process speed: for each benchmark archive, RUNS interleaved rounds of
-#   lzhview extract --stdout ARCHIVE >/dev/null
+#   lzhview extract --stdout ARCHIVE >/dev/null        (its default jobs)
+#   lzhview extract -j 1 --stdout ARCHIVE >/dev/null   (one member at a time)
 #   bsdtar -xOf ARCHIVE >/dev/null
 #   7zz t ARCHIVE
 #   lhasa -pq ARCHIVE >/dev/null
 # each tool only where it reads the method (found by a first, untimed run:
 # it must exit 0 and, where it writes, give back every byte). Prints the
 # median wall time of each tool and our speed against the fastest other tool
-# (its median divided by ours: 3.00x means three times as fast), and
-# lzhview's peak resident memory. -lh2- and -lh3-, which none of the others
-# reads, are held against lzhview's own -lh1- time.
+# (its median divided by ours: 3.00x means three times as fast), with its
+# default jobs and with one, and lzhview's peak resident memory (default
+# jobs). -lh2- and -lh3-, which none of the others reads, are held against
+# lzhview's own -lh1- time.
 #
 #   scripts/bench-whole-process.sh [-n RUNS] [-m "lh5 lh7"] [-d DATA] [-l LZHVIEW]
 #
@@ -34,12 +36,13 @@ done
 
 "$repo/bench/make_bench_input.sh" "$data" >&2
 expected=$(sed -n 's/^input bytes: //p' "$data/manifest.txt")
-tools=(lzhview bsdtar 7zz lhasa)
+tools=(lzhview lzhview-j1 bsdtar 7zz lhasa)
 
 # run TOOL ARCHIVE: the tool's command, output to stdout.
 run() {
     case $1 in
         lzhview) "$lzhview" extract --stdout "$2" ;;
+        lzhview-j1) "$lzhview" extract -j 1 --stdout "$2" ;;
         bsdtar) bsdtar -xOf "$2" ;;
         7zz) 7zz t "$2" >/dev/null ;;
         lhasa) lhasa -pq "$2" ;;
@@ -59,7 +62,7 @@ expected_for() {
 
 reads() {
     local bytes
-    command -v "$1" >/dev/null 2>&1 || [[ $1 == lzhview && -x $lzhview ]] || return 1
+    command -v "$1" >/dev/null 2>&1 || [[ $1 == lzhview* && -x $lzhview ]] || return 1
     bytes=$(run "$1" "$2" 2>/dev/null | wc -c) || return 1
     [[ $1 == 7zz ]] || (( bytes == $(expected_for "$2") ))
 }
@@ -81,7 +84,8 @@ seconds() {
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) exit; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf 'whole process, median of %d interleaved runs, seconds (input %d bytes per archive)\n' "$runs" "$expected"
-printf '%-7s %9s %9s %9s %9s %12s   %s\n' method lzhview bsdtar 7zz lhasa "lzhview KiB" "lzhview against the fastest other"
+printf '%-7s %9s %9s %9s %9s %9s %12s   %s\n' method lzhview "-j 1" bsdtar 7zz lhasa "lzhview KiB" \
+    "lzhview against the fastest other (with -j 1)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 ownLh1=""
@@ -93,7 +97,7 @@ for m in $methods; do
     for tool in "${tools[@]}"; do
         if reads "$tool" "$archive"; then
             active+=("$tool")
-        elif [[ $tool == lzhview ]] && [[ -x $lzhview ]]; then
+        elif [[ $tool == lzhview* ]] && [[ -x $lzhview ]]; then
             active+=("$tool")
             note="lzhview did not give back the whole input"
         fi
@@ -117,18 +121,20 @@ for m in $methods; do
     done
     ratio="-"
     if [[ -n $fastest && -n ${med[lzhview]} && -z $note ]]; then
-        ratio=$(printf '%.2fx (against %s)' "$(echo "$fastest / ${med[lzhview]}" | bc -l)" "$fastestTool")
+        ratio=$(printf '%.2fx (%.2fx) against %s' "$(echo "$fastest / ${med[lzhview]}" | bc -l)" \
+            "$(echo "$fastest / ${med[lzhview-j1]}" | bc -l)" "$fastestTool")
     fi
     # -lh2- and -lh3-, which no other tool here reads, are held against our own -lh1-.
     if [[ -z $fastest && -n ${med[lzhview]} && -n $ownLh1 && -z $note && $m == lh[23] ]]; then
-        ratio=$(printf '%.2fx (against our -lh1-)' "$(echo "$ownLh1 / ${med[lzhview]}" | bc -l)")
+        ratio=$(printf '%.2fx (%.2fx) against our -lh1-' "$(echo "${ownLh1% *} / ${med[lzhview]}" | bc -l)" \
+            "$(echo "${ownLh1#* } / ${med[lzhview-j1]}" | bc -l)")
     fi
-    [[ $m == lh1 && -z $note ]] && ownLh1=${med[lzhview]}
+    [[ $m == lh1 && -z $note ]] && ownLh1="${med[lzhview]} ${med[lzhview-j1]}"
     [[ -n $note ]] && ratio="- ($note)"
     cell() { [[ -n ${med[$1]} ]] && printf '%.3f' "${med[$1]}" || printf -- '-'; }
     rss="-"
     [[ -x $lzhview ]] && rss=$(peak_kib "$archive")
-    printf '%-7s %9s %9s %9s %9s %12s   %s\n' "-$m-" "$(cell lzhview)" "$(cell bsdtar)" "$(cell 7zz)" "$(cell lhasa)" \
-        "$rss" "$ratio"
+    printf '%-7s %9s %9s %9s %9s %9s %12s   %s\n' "-$m-" "$(cell lzhview)" "$(cell lzhview-j1)" "$(cell bsdtar)" \
+        "$(cell 7zz)" "$(cell lhasa)" "$rss" "$ratio"
     unset med
 done
