@@ -74,15 +74,6 @@ struct MemberJob {
     lzhhost::Extraction extraction;
 };
 
-// The progress of an extraction on the calling thread; none on a worker.
-lzhhost::ProgressFn ProgressOf(MembersProgress* progress, uint64_t size) {
-    if (progress == nullptr) return {};
-    return [progress, size](uint32_t percentage) {
-        progress->At(size, percentage);
-        return false;
-    };
-}
-
 // What a member fails with when its worker could not open the archive.
 constexpr const char* kNotReopened = "not extracted: the archive could not be opened again";
 
@@ -108,7 +99,7 @@ int ExtractToStdout(std::vector<MemberJob>& jobs, const ArchiveToReopen& archive
         const uint32_t size = job.member->originalSize;
         job.sink = std::make_unique<MemberSink>(MemberSink::kHoldAll, size);
         job.extraction = own->ExtractAt(job.member->headerPosition, job.sink->stream(),
-                                        ProgressOf(onCallingThread ? &progress : nullptr, size));
+                                        progress.For(k, onCallingThread));
     };
     steps.finish = [&](size_t k) {
         MemberJob& job = jobs[k];
@@ -124,18 +115,19 @@ int ExtractToStdout(std::vector<MemberJob>& jobs, const ArchiveToReopen& archive
         } else if (job.problem.empty()) {
             MemberSink sink(out.stream(), size);
             lzhhost::Extraction extraction =
-                session.ExtractAt(job.member->headerPosition, sink.stream(), ProgressOf(&progress, size));
+                session.ExtractAt(job.member->headerPosition, sink.stream(), progress.For(k, true));
             sink.Finish();
             job.problem = ExtractionProblem(extraction, sink, size, out.lastError());
         }
         job.sink.reset();
-        progress.Done(size);
+        progress.Done(k);
         if (!job.problem.empty()) {
             progress.Finish();
             PrintError(fmt::format("{}: {}: {}", archive.path, job.shown, job.problem));
             ++failures;
         }
     };
+    steps.waiting = [&] { progress.Show(); };
     RunMembers(archive, session, jobs.size(), workers, steps);
     return failures;
 }
@@ -181,7 +173,7 @@ int ExtractToFiles(std::vector<MemberJob>& jobs, const ArchiveToReopen& archive,
         }
         MemberSink sink(file.stream(), m.originalSize);
         lzhhost::Extraction extraction = own->ExtractAt(m.headerPosition, sink.stream(),
-                                                        ProgressOf(onCallingThread ? &progress : nullptr, m.originalSize));
+                                                        progress.For(k, onCallingThread));
         sink.Finish();
         if (std::optional<std::time_t> when = DosDateTimeToLocal(m.dosDateTime)) {
             struct timespec times[2] = {{*when, 0}, {*when, 0}};
@@ -192,12 +184,13 @@ int ExtractToFiles(std::vector<MemberJob>& jobs, const ArchiveToReopen& archive,
     };
     steps.finish = [&](size_t k) {
         MemberJob& job = jobs[k];
-        progress.Done(job.member->originalSize);
+        progress.Done(k);
         if (job.problem.empty()) return;
         progress.Finish();
         PrintError(fmt::format("{}: {}: {}", archive.path, job.shown, job.problem));
         ++failures;
     };
+    steps.waiting = [&] { progress.Show(); };
     RunMembers(archive, session, jobs.size(), workers, steps);
     return failures;
 }
@@ -216,15 +209,15 @@ int RunExtract(const CommonOptions& common, const ExtractOptions& options) {
     std::vector<const lzhhost::SessionMember*> chosen =
         Select(listing.members, options.members, decoder, options.archive, failures);
     std::vector<MemberJob> jobs(chosen.size());
-    uint64_t totalBytes = 0;
+    std::vector<uint64_t> sizes;
     for (size_t k = 0; k < chosen.size(); ++k) {
         jobs[k].member = chosen[k];
         jobs[k].shown = DisplayName(chosen[k]->name, decoder);
-        totalBytes += chosen[k]->originalSize;
+        sizes.push_back(chosen[k]->originalSize);
     }
     const ArchiveToReopen reopen{loader, options.archive, FileTypeFor(options.archive, common.selfExtracting)};
     const unsigned workers = options.jobs == 0 ? DefaultJobs() : options.jobs;
-    MembersProgress progress(options.archive, totalBytes);
+    MembersProgress progress(options.archive, std::move(sizes));
     if (options.toStdout) {
         failures += ExtractToStdout(jobs, reopen, archive.session(), workers, progress);
     } else {

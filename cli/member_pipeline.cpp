@@ -110,7 +110,13 @@ void RunMembers(const ArchiveToReopen& archive, lzhhost::ArchiveSession& session
         }
         {
             std::unique_lock lock(shared.mutex);
-            shared.done.wait(lock, [&] { return shared.states[member] == MemberState::kDone; });
+            auto isDone = [&] { return shared.states[member] == MemberState::kDone; };
+            while (!shared.done.wait_for(lock, kWaitingTick, isDone)) {
+                if (!steps.waiting) continue;
+                lock.unlock();
+                steps.waiting();
+                lock.lock();
+            }
         }
         steps.finish(member);
         held -= heldBy(member);

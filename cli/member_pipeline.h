@@ -6,6 +6,7 @@
 // of a run that takes the members one at a time.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -39,7 +40,12 @@ struct MemberSteps {
     std::function<void(size_t member)> finish;
     // What a prepared member holds in memory until its finish (optional: none).
     std::function<uint64_t(size_t member)> heldBytes;
+    // On the calling thread, every kWaitingTick while it waits for a member
+    // that runs on a worker (optional): to draw progress.
+    std::function<void()> waiting;
 };
+
+inline constexpr std::chrono::milliseconds kWaitingTick{200};
 
 // Members between prepare and finish at a time: at most kMembersAheadPerJob
 // per job, and while anything is between them, at most kHeldBytesPerJob per

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <fmt/format.h>
 
 namespace lzhview {
@@ -39,18 +40,38 @@ void ProgressBar::Finish() {
     shown_ = -1;
 }
 
-MembersProgress::MembersProgress(std::string label, uint64_t totalBytes)
-    : bar_(std::move(label), ProgressBar::WantedFor(totalBytes)), total_(totalBytes) {}
+namespace {
+uint64_t Sum(const std::vector<uint64_t>& sizes) { return std::accumulate(sizes.begin(), sizes.end(), uint64_t{0}); }
+}  // namespace
 
-void MembersProgress::At(uint64_t size, uint32_t percentage) {
-    if (total_ == 0) return;
-    const uint64_t reached = done_ + size * std::min<uint32_t>(percentage, 100) / 100;
-    bar_.Update(static_cast<uint32_t>(reached * 100 / total_));
+MembersProgress::MembersProgress(std::string label, std::vector<uint64_t> sizes)
+    : bar_(std::move(label), ProgressBar::WantedFor(Sum(sizes))),
+      sizes_(std::move(sizes)),
+      percentages_(std::make_unique<std::atomic<uint32_t>[]>(sizes_.size())),
+      total_(Sum(sizes_)) {}
+
+lzhhost::ProgressFn MembersProgress::For(size_t member, bool onCallingThread) {
+    return [this, member, onCallingThread](uint32_t percentage) {
+        percentages_[member].store(std::min<uint32_t>(percentage, 100), std::memory_order_relaxed);
+        if (onCallingThread) Show();
+        return false;
+    };
 }
 
-void MembersProgress::Done(uint64_t size) {
-    done_ += size;
-    At(0, 0);
+void MembersProgress::Done(size_t member) {
+    done_ += sizes_[member];
+    next_ = member + 1;
+    Show();
+}
+
+void MembersProgress::Show() {
+    if (total_ == 0) return;
+    // Only the members a window ahead can have begun.
+    constexpr size_t kMostBegun = 4096;
+    uint64_t reached = done_;
+    for (size_t k = next_; k < sizes_.size() && k < next_ + kMostBegun; ++k)
+        reached += sizes_[k] * percentages_[k].load(std::memory_order_relaxed) / 100;
+    bar_.Update(static_cast<uint32_t>(reached * 100 / total_));
 }
 
 }  // namespace lzhview

@@ -2,7 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "host/archive_session.h"
 
 namespace lzhview {
 
@@ -27,19 +32,28 @@ private:
 
 // One bar for the members of a run together, by their bytes: shown when
 // stderr is a terminal and the members add up to a large member's size.
+// Extractions on any thread record their percentage (For); the bar is drawn
+// on the calling thread only: when a member is done, when Show is called,
+// and as an extraction on the calling thread records.
 class MembersProgress {
 public:
-    MembersProgress(std::string label, uint64_t totalBytes);
-    // A member of `size` bytes, `percentage` of it decoded.
-    void At(uint64_t size, uint32_t percentage);
-    // A member of `size` bytes is over.
-    void Done(uint64_t size);
+    MembersProgress(std::string label, std::vector<uint64_t> sizes);
+    // The progress function of member k's extraction, on the calling thread
+    // or not.
+    lzhhost::ProgressFn For(size_t member, bool onCallingThread);
+    // Member k is over (members end in order).
+    void Done(size_t member);
+    // Draws the bar from the members done and the percentages recorded since.
+    void Show();
     void Finish() { bar_.Finish(); }
 
 private:
     ProgressBar bar_;
+    std::vector<uint64_t> sizes_;
+    std::unique_ptr<std::atomic<uint32_t>[]> percentages_;
     uint64_t total_;
     uint64_t done_ = 0;
+    size_t next_ = 0;  // the first member not done
 };
 
 }  // namespace lzhview

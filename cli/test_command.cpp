@@ -1,4 +1,6 @@
 // lzhview test: every member decoded and its CRC-16 compared with its header's.
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include "cli/commands.h"
@@ -33,12 +35,13 @@ int RunTest(const CommonOptions& common, const std::string& path, unsigned jobs)
     StoredCrcReader crcReader(path);
 
     const std::vector<lzhhost::SessionMember>& members = listing.members;
-    uint64_t totalBytes = 0;
-    for (const lzhhost::SessionMember& m : members) totalBytes += m.originalSize;
+    std::vector<uint64_t> sizes;
+    for (const lzhhost::SessionMember& m : members) sizes.push_back(m.originalSize);
     const unsigned workers = jobs == 0 ? DefaultJobs() : jobs;
-    MembersProgress progress(path, totalBytes);
+    MembersProgress progress(path, std::move(sizes));
     std::vector<MemberTest> tests(members.size());
     uint32_t ok = 0, withoutCrc = 0, failed = 0;
+    const bool linesMeetTheBar = ::isatty(1) == 1;
     MemberSteps steps;
     steps.prepare = [](size_t) { return true; };
     steps.run = [&](size_t k, lzhhost::ArchiveSession* own) {
@@ -48,16 +51,13 @@ int RunTest(const CommonOptions& common, const std::string& path, unsigned jobs)
             return;
         }
         MemberSink sink(nullptr, m.originalSize);
-        lzhhost::Extraction extraction = own->ExtractAt(m.headerPosition, sink.stream(), [&](uint32_t p) {
-            if (workers <= 1) progress.At(m.originalSize, p);
-            return false;
-        });
+        lzhhost::Extraction extraction = own->ExtractAt(m.headerPosition, sink.stream(), progress.For(k, workers <= 1));
         tests[k].problem = ExtractionProblem(extraction, sink, m.originalSize, 0);
         tests[k].crc = sink.crc();
     };
     steps.finish = [&](size_t k) {
         const lzhhost::SessionMember& m = members[k];
-        progress.Finish();  // the member's line goes where the bar was
+        if (linesMeetTheBar) progress.Finish();  // the member's line goes where the bar was
         std::string shown = DisplayName(m.name, decoder);
         std::string problem = tests[k].problem;
         if (problem.empty()) {
@@ -65,7 +65,7 @@ int RunTest(const CommonOptions& common, const std::string& path, unsigned jobs)
             if (stored.kind == StoredCrc::kNone) {
                 fmt::print("{}  extracted, no CRC to check\n", shown);
                 ++withoutCrc;
-                progress.Done(m.originalSize);
+                progress.Done(k);
                 return;
             }
             if (stored.kind == StoredCrc::kUnreadable) problem = "its header could not be read again for the CRC";
@@ -79,9 +79,10 @@ int RunTest(const CommonOptions& common, const std::string& path, unsigned jobs)
             fmt::print("{}  FAILED: {}\n", shown, problem);
             ++failed;
         }
-        progress.Done(m.originalSize);
+        progress.Done(k);
     };
     const ArchiveToReopen reopen{loader, path, FileTypeFor(path, common.selfExtracting)};
+    steps.waiting = [&] { progress.Show(); };
     RunMembers(reopen, archive.session(), members.size(), workers, steps);
     progress.Finish();
     fmt::print("{} member{}: {} OK, {} without a CRC to check, {} failed\n", listing.count,

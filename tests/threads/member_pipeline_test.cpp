@@ -118,6 +118,29 @@ TEST(MemberPipeline, WhatIsHeldStaysWithinItsBytes) {
     EXPECT_EQ(mostSeen, 3 * each);
 }
 
+TEST(MemberPipeline, TheCallingThreadIsToldWhileItWaitsForAWorker) {
+    lzhhost::LibraryLoader loader;
+    ASSERT_TRUE(loader.Load(LZH_LIBRARY_PATH)) << loader.error();
+    Listed listed(loader);
+    const std::thread::id caller = std::this_thread::get_id();
+    int waits = 0;
+    bool waitedOffCaller = false;
+    lzhview::MemberSteps steps;
+    steps.prepare = [](size_t) { return true; };
+    steps.run = [](size_t k, lzhhost::ArchiveSession*) {
+        if (k == 0) std::this_thread::sleep_for(3 * lzhview::kWaitingTick);
+    };
+    steps.finish = [](size_t) {};
+    steps.waiting = [&] {
+        ++waits;
+        waitedOffCaller |= std::this_thread::get_id() != caller;
+    };
+    lzhview::ArchiveToReopen reopen{loader, kArchive, LZH_FILE_TYPE_PLAIN};
+    lzhview::RunMembers(reopen, listed.session, 4, 2, steps);
+    EXPECT_GE(waits, 2);
+    EXPECT_FALSE(waitedOffCaller);
+}
+
 TEST(MemberPipeline, AWorkerThatCannotOpenTheArchiveRunsOnNoSession) {
     lzhhost::LibraryLoader loader;
     ASSERT_TRUE(loader.Load(LZH_LIBRARY_PATH)) << loader.error();
