@@ -74,6 +74,16 @@ struct MemberJob {
     lzhhost::Extraction extraction;
 };
 
+// A member's outcome, on the calling thread in archive order: the bar moves
+// on, a failure is reported. 1 when the member failed, else 0.
+int ReportMember(size_t k, const MemberJob& job, const std::string& archive, MembersProgress& progress) {
+    progress.Done(k);
+    if (job.problem.empty()) return 0;
+    progress.Finish();
+    PrintError(fmt::format("{}: {}: {}", archive, job.shown, job.problem));
+    return 1;
+}
+
 // What a member fails with when its worker could not open the archive.
 constexpr const char* kNotReopened = "not extracted: the archive could not be opened again";
 
@@ -120,12 +130,7 @@ int ExtractToStdout(std::vector<MemberJob>& jobs, const ArchiveToReopen& archive
             job.problem = ExtractionProblem(extraction, sink, size, out.lastError());
         }
         job.sink.reset();
-        progress.Done(k);
-        if (!job.problem.empty()) {
-            progress.Finish();
-            PrintError(fmt::format("{}: {}: {}", archive.path, job.shown, job.problem));
-            ++failures;
-        }
+        failures += ReportMember(k, job, archive.path, progress);
     };
     steps.waiting = [&] { progress.Show(); };
     RunMembers(archive, session, jobs.size(), workers, steps);
@@ -182,14 +187,7 @@ int ExtractToFiles(std::vector<MemberJob>& jobs, const ArchiveToReopen& archive,
         job.problem = ExtractionProblem(extraction, sink, m.originalSize, file.lastError());
         if (!job.problem.empty()) job.problem += " (what arrived is kept)";
     };
-    steps.finish = [&](size_t k) {
-        MemberJob& job = jobs[k];
-        progress.Done(k);
-        if (job.problem.empty()) return;
-        progress.Finish();
-        PrintError(fmt::format("{}: {}: {}", archive.path, job.shown, job.problem));
-        ++failures;
-    };
+    steps.finish = [&](size_t k) { failures += ReportMember(k, jobs[k], archive.path, progress); };
     steps.waiting = [&] { progress.Show(); };
     RunMembers(archive, session, jobs.size(), workers, steps);
     return failures;

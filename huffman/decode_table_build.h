@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "filter/filter_context.h"
 #include "huffman/huffman_tables.h"
@@ -81,31 +82,20 @@ void PlaceRunsOf(uint16_t* table, uint32_t first, const uint16_t* symbols, uint3
 }
 
 // PlaceRunsOf for runs of 2^runLog entries, the run's size bound at compile
-// time up to 2^11; longer runs (tables of more than 12 bits) fill as runs of
-// any size.
-template <typename EntrySink>
-void PlaceRunsOfLog(int runLog, uint16_t* table, uint32_t first, const uint16_t* symbols, uint32_t n,
-                    EntrySink& sink) {
-    switch (runLog) {
-        case 0: return PlaceRunsOf<1>(table, first, symbols, n, sink);
-        case 1: return PlaceRunsOf<2>(table, first, symbols, n, sink);
-        case 2: return PlaceRunsOf<4>(table, first, symbols, n, sink);
-        case 3: return PlaceRunsOf<8>(table, first, symbols, n, sink);
-        case 4: return PlaceRunsOf<16>(table, first, symbols, n, sink);
-        case 5: return PlaceRunsOf<32>(table, first, symbols, n, sink);
-        case 6: return PlaceRunsOf<64>(table, first, symbols, n, sink);
-        case 7: return PlaceRunsOf<128>(table, first, symbols, n, sink);
-        case 8: return PlaceRunsOf<256>(table, first, symbols, n, sink);
-        case 9: return PlaceRunsOf<512>(table, first, symbols, n, sink);
-        case 10: return PlaceRunsOf<1024>(table, first, symbols, n, sink);
-        case 11: return PlaceRunsOf<2048>(table, first, symbols, n, sink);
-        default:
-            for (uint32_t i = 0; i < n; ++i, first += 1u << runLog) {
-                FillRun<uint16_t>(table, first, first + (1u << runLog), symbols[i]);
-                sink.Fill(first, first + (1u << runLog), symbols[i]);
-            }
+// time for each runLog of kRunLogs (up to 2^11, the runs of a 12-bit table);
+// longer runs (tables of more bits) fill as runs of any size.
+template <typename EntrySink, int... kRunLogs>
+void PlaceRunsOfLog(std::integer_sequence<int, kRunLogs...>, int runLog, uint16_t* table, uint32_t first,
+                    const uint16_t* symbols, uint32_t n, EntrySink& sink) {
+    const bool placed =
+        ((runLog == kRunLogs && (PlaceRunsOf<1u << kRunLogs>(table, first, symbols, n, sink), true)) || ...);
+    if (placed) return;
+    for (uint32_t i = 0; i < n; ++i, first += 1u << runLog) {
+        FillRun<uint16_t>(table, first, first + (1u << runLog), symbols[i]);
+        sink.Fill(first, first + (1u << runLog), symbols[i]);
     }
 }
+inline constexpr auto kFixedRunLogs = std::make_integer_sequence<int, 12>{};
 
 }  // namespace decode_table_detail
 
@@ -208,8 +198,8 @@ bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t t
         // Length by length, the runs of one size fill in stores of that size.
         uint16_t firstOfLength = 0;
         for (int k = 1; k <= tableBits; ++k) {
-            decode_table_detail::PlaceRunsOfLog(tableBits - k, table, start[k], byLength + firstOfLength, count[k],
-                                                sink);
+            decode_table_detail::PlaceRunsOfLog(decode_table_detail::kFixedRunLogs, tableBits - k, table, start[k],
+                                                byLength + firstOfLength, count[k], sink);
             firstOfLength = static_cast<uint16_t>(firstOfLength + count[k]);
         }
         uint32_t longCodes = 0;
