@@ -214,7 +214,7 @@ int RunExtract(const CommonOptions& common, const ExtractOptions& options) {
         sizes.push_back(chosen[k]->originalSize);
     }
     const ArchiveToReopen reopen{loader, options.archive, FileTypeFor(options.archive, common.selfExtracting)};
-    const unsigned workers = options.jobs == 0 ? DefaultJobs() : options.jobs;
+    const unsigned workers = JobsFor(options.archive, options.jobs);
     MembersProgress progress(options.archive, std::move(sizes));
     if (options.toStdout) {
         failures += ExtractToStdout(jobs, reopen, archive.session(), workers, progress);

@@ -1,5 +1,7 @@
 #include "cli/member_pipeline.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -78,6 +80,12 @@ private:
 }  // namespace
 
 unsigned DefaultJobs() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs); }
+
+unsigned JobsFor(const std::string& path, unsigned asked) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 1;
+    return asked == 0 ? DefaultJobs() : asked;
+}
 
 void RunMembers(const ArchiveToReopen& archive, lzhhost::ArchiveSession& session, size_t count, unsigned jobs,
                 const MemberSteps& steps) {

@@ -21,6 +21,10 @@ namespace lzhview {
 inline constexpr unsigned kMostDefaultJobs = 8;
 unsigned DefaultJobs();
 
+// The jobs for the archive at `path`: `asked`, or the default for 0; one for
+// anything but a regular file, which a worker could not open again as it is.
+unsigned JobsFor(const std::string& path, unsigned asked);
+
 // The archive as a worker opens it again.
 struct ArchiveToReopen {
     const lzhhost::LibraryLoader& loader;

@@ -37,7 +37,7 @@ int RunTest(const CommonOptions& common, const std::string& path, unsigned jobs)
     const std::vector<lzhhost::SessionMember>& members = listing.members;
     std::vector<uint64_t> sizes;
     for (const lzhhost::SessionMember& m : members) sizes.push_back(m.originalSize);
-    const unsigned workers = jobs == 0 ? DefaultJobs() : jobs;
+    const unsigned workers = JobsFor(path, jobs);
     MembersProgress progress(path, std::move(sizes));
     std::vector<MemberTest> tests(members.size());
     uint32_t ok = 0, withoutCrc = 0, failed = 0;

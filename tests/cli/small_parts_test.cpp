@@ -1,12 +1,16 @@
-// The CRC, MS-DOS dates, file types, JSON text and the member sink.
+// The CRC, MS-DOS dates, file types, JSON text, the member sink and the jobs for an archive.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "host/crc16.h"
 #include "cli/dos_date_time.h"
 #include "cli/file_type.h"
 #include "cli/json_text.h"
+#include "cli/member_pipeline.h"
 #include "cli/member_sink.h"
 #include "host/memory_stream.h"
 
@@ -154,6 +158,40 @@ TEST(MemberSink, CannotBeReadOrPositioned) {
     sink.stream()->Read(sink.stream(), buffer, 4, &delivered);
     EXPECT_EQ(delivered, 0u);
     EXPECT_NE(sink.stream()->Tell(sink.stream(), &position), 0);
+}
+
+TEST(MemberSink, HoldingKeepsEveryByteWithinTheLimitWithItsCrc) {
+    MemberSink sink(MemberSink::kHoldAll, 300000);
+    std::vector<uint8_t> window(65536);
+    for (size_t i = 0; i < window.size(); ++i) window[i] = static_cast<uint8_t>(i * 7);
+    std::vector<uint8_t> expected;
+    uint32_t written = 0;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(sink.stream()->Write(sink.stream(), window.data(), 65536, &written), 0);
+        expected.insert(expected.end(), window.begin(), window.end());
+    }
+    // Beyond the 300,000 bytes: only what fits is taken.
+    EXPECT_NE(sink.stream()->Write(sink.stream(), window.data(), 65536, &written), 0);
+    EXPECT_EQ(written, 300000u - 4 * 65536);
+    expected.insert(expected.end(), window.begin(), window.begin() + written);
+    EXPECT_TRUE(sink.overflowed());
+    EXPECT_TRUE(sink.Finish());
+    EXPECT_EQ(sink.held(), expected) << "held whole, across the 256 KiB pieces a forwarding sink passes on";
+    EXPECT_EQ(sink.crc(), lzhhost::UpdateCrc16(0, expected.data(), expected.size()));
+}
+
+TEST(MemberPipeline, SeveralJobsOnlyForARegularFile) {
+    char path[] = "/tmp/lzhview-jobs-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(JobsFor(path, 5), 5u);
+    EXPECT_EQ(JobsFor(path, 0), DefaultJobs());
+    EXPECT_GE(DefaultJobs(), 1u);
+    EXPECT_LE(DefaultJobs(), kMostDefaultJobs);
+    ::unlink(path);
+    EXPECT_EQ(JobsFor(path, 5), 1u) << "a missing file";
+    EXPECT_EQ(JobsFor("/dev/null", 5), 1u) << "not a regular file: a worker could not open it again as it is";
 }
 
 }  // namespace
