@@ -84,9 +84,6 @@ int ReportMember(size_t k, const MemberJob& job, const std::string& archive, Mem
     return 1;
 }
 
-// What a member fails with when its worker could not open the archive.
-constexpr const char* kNotReopened = "not extracted: the archive could not be opened again";
-
 // Members to standard output, in order: each held in memory until the ones
 // before it are written, but a large one is taken from the filter when its
 // turn comes.
@@ -103,13 +100,13 @@ int ExtractToStdout(std::vector<MemberJob>& jobs, const ArchiveToReopen& archive
     steps.run = [&](size_t k, lzhhost::ArchiveSession* own) {
         MemberJob& job = jobs[k];
         if (own == nullptr) {
-            job.problem = kNotReopened;
+            job.problem = std::string("not extracted: ") + kNotReopened;
             return;
         }
         const uint32_t size = job.member->originalSize;
         job.sink = std::make_unique<MemberSink>(MemberSink::kHoldAll, size);
-        job.extraction = own->ExtractAt(job.member->headerPosition, job.sink->stream(),
-                                        progress.For(k, onCallingThread));
+        // Held members run on workers only.
+        job.extraction = own->ExtractAt(job.member->headerPosition, job.sink->stream(), progress.For(k, false));
     };
     steps.finish = [&](size_t k) {
         MemberJob& job = jobs[k];
@@ -173,7 +170,7 @@ int ExtractToFiles(std::vector<MemberJob>& jobs, const ArchiveToReopen& archive,
         const lzhhost::SessionMember& m = *job.member;
         lzhhost::FileStream file(job.descriptor, true);
         if (own == nullptr) {
-            job.problem = kNotReopened;
+            job.problem = std::string("not extracted: ") + kNotReopened;
             return;
         }
         MemberSink sink(file.stream(), m.originalSize);

@@ -25,6 +25,10 @@ unsigned DefaultJobs();
 // anything but a regular file, which a worker could not open again as it is.
 unsigned JobsFor(const std::string& path, unsigned asked);
 
+// Why a member failed whose worker could not open the archive again (its
+// session is null).
+inline constexpr const char* kNotReopened = "the archive could not be opened again";
+
 // The archive as a worker opens it again.
 struct ArchiveToReopen {
     const lzhhost::LibraryLoader& loader;

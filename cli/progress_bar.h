@@ -1,8 +1,8 @@
 // A progress bar on standard error for a long extraction to a terminal.
 #pragma once
 
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>

@@ -47,7 +47,7 @@ int RunTest(const CommonOptions& common, const std::string& path, unsigned jobs)
     steps.run = [&](size_t k, lzhhost::ArchiveSession* own) {
         const lzhhost::SessionMember& m = members[k];
         if (own == nullptr) {
-            tests[k].problem = "the archive could not be opened again";
+            tests[k].problem = kNotReopened;
             return;
         }
         MemberSink sink(nullptr, m.originalSize);
