@@ -187,13 +187,14 @@ bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t t
         // No two codes share a code value, so no entry is written twice and
         // the order of the short codes does not matter: they go length by
         // length (each length's runs are of one size), in symbol order within
-        // a length; the longer codes follow in symbol order, which numbers
-        // their nodes as the symbol-by-symbol build does.
+        // a length; the longer codes follow, all in one group, in symbol
+        // order, which numbers their nodes as the symbol-by-symbol build does.
+        const int longGroup = tableBits + 1;
         uint16_t byLength[kMostSymbols];
         uint16_t next[kMaxCodeLength + 2] = {};
         for (int k = 1; k <= tableBits; ++k) next[k + 1] = static_cast<uint16_t>(next[k] + count[k]);
         decode_table_detail::ForEachCodeLength(lengths, symbolCount, [&](int s, uint8_t k) {
-            if (k <= tableBits) byLength[next[k]++] = static_cast<uint16_t>(s);
+            byLength[next[k <= tableBits ? k : longGroup]++] = static_cast<uint16_t>(s);
         });
         // Length by length, the runs of one size fill in stores of that size.
         uint16_t firstOfLength = 0;
@@ -202,11 +203,9 @@ bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t t
                                                 byLength + firstOfLength, count[k], sink);
             firstOfLength = static_cast<uint16_t>(firstOfLength + count[k]);
         }
-        uint32_t longCodes = 0;
-        for (int length = tableBits + 1; length <= kMaxCodeLength; ++length) longCodes += count[length];
-        if (longCodes == 0) return shortCodeEntries != 0;
-        for (int s = 0; s < symbolCount; ++s) {
-            if (lengths[s] > tableBits && !placeLongCode(s, lengths[s])) {
+        for (uint32_t i = firstOfLength; i < next[longGroup]; ++i) {
+            const uint16_t s = byLength[i];
+            if (!placeLongCode(s, lengths[s])) {
                 ReportCorruptTable(context);
                 return false;
             }
