@@ -64,6 +64,48 @@ __attribute__((always_inline)) inline void ForEachCodeLength(const uint8_t* leng
     }
 }
 
+// count[k] += the lengths equal to k, for k = 1 .. kMaxCodeLength; true when
+// a length is beyond kMaxCodeLength. Sixteen lengths at a time, each lane
+// counting for every k the lengths at its place (in bytes: at most 127 groups
+// before the lanes are added up); groups of sixteen zeros are passed over.
+inline bool CountCodeLengths(const uint8_t* lengths, int symbolCount, uint16_t* count) {
+    using Lanes = uint8_t __attribute__((vector_size(16)));
+    constexpr int kGroup = 16;
+    constexpr int kGroupsPerSum = 127;
+    Lanes beyond = {};
+    int s = 0;
+    while (s + kGroup <= symbolCount) {
+        Lanes perLength[kMaxCodeLength + 1] = {};
+        for (int groups = 0; groups < kGroupsPerSum && s + kGroup <= symbolCount; ++groups, s += kGroup) {
+            Lanes group;
+            std::memcpy(&group, lengths + s, kGroup);
+            uint64_t halves[2];
+            std::memcpy(halves, &group, kGroup);
+            if ((halves[0] | halves[1]) == 0) continue;
+            // A lane that compares equal is all ones: subtracting counts it.
+            for (int k = 1; k <= kMaxCodeLength; ++k) perLength[k] -= reinterpret_cast<Lanes>(group == static_cast<uint8_t>(k));
+            beyond |= reinterpret_cast<Lanes>(group > static_cast<uint8_t>(kMaxCodeLength));
+        }
+        for (int k = 1; k <= kMaxCodeLength; ++k) {
+            uint64_t halves[2];
+            std::memcpy(halves, &perLength[k], kGroup);
+            const uint64_t bytes = halves[0] + halves[1];  // each byte at most 254
+            const uint64_t pairs = (bytes & 0x00FF00FF00FF00FFu) + ((bytes >> 8) & 0x00FF00FF00FF00FFu);
+            count[k] = static_cast<uint16_t>(count[k] + ((pairs * 0x0001000100010001u) >> 48));
+        }
+    }
+    uint64_t beyondHalves[2];
+    std::memcpy(beyondHalves, &beyond, kGroup);
+    bool tooLong = (beyondHalves[0] | beyondHalves[1]) != 0;
+    for (; s < symbolCount; ++s) {
+        const uint8_t k = lengths[s];
+        if (k == 0) continue;
+        if (k <= kMaxCodeLength) ++count[k];
+        tooLong |= k > kMaxCodeLength;
+    }
+    return tooLong;
+}
+
 struct NoEntrySink {
     void Fill(uint32_t, uint32_t, uint16_t) {}
     template <uint32_t kRun>
@@ -118,11 +160,7 @@ bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t t
     uint16_t count[kMaxCodeLength + 1] = {};
     uint16_t weight[kMaxCodeLength + 1] = {};
     uint16_t start[kMaxCodeLength + 2] = {};
-    bool tooLong = false;
-    decode_table_detail::ForEachCodeLength(lengths, symbolCount, [&](int, uint8_t k) {
-        if (k <= kMaxCodeLength) ++count[k];
-        tooLong |= k > kMaxCodeLength;
-    });
+    const bool tooLong = decode_table_detail::CountCodeLengths(lengths, symbolCount, count);
     uint32_t codeSpace = 0;  // the code values taken, without the wrap: 2^16 for a complete code
     for (int k = 1; k <= kMaxCodeLength; ++k) {
         weight[k] = static_cast<uint16_t>(1u << (kMaxCodeLength - k));

@@ -67,6 +67,24 @@ TEST(DecodeTable, LengthAboveSixteenIsReportedOnce) {
     EXPECT_EQ(open.recorder().abortCodes(), kError9) << "one report per member";
 }
 
+TEST(DecodeTable, LengthAboveSixteenIsFoundWhereverItStands) {
+    // Lengths are counted sixteen at a time, the last few one by one: a
+    // length beyond 16 is corrupt at the start, the end and the edges of
+    // those groups of a code-table list.
+    std::mt19937 random(1222);
+    const std::vector<uint8_t> complete = lzhtest::RandomCompleteCodeLengths(510, random);
+    for (const size_t at : {0, 15, 16, 31, 200, 495, 496, 509}) {
+        for (const uint8_t tooLong : {17, 128, 255}) {
+            OpenContext open;
+            FilterContext& c = open.ctx();
+            std::vector<uint8_t> lengths = complete;
+            lengths[at] = tooLong;
+            BuildDecodeTable(510, lengths.data(), 12, c.buffers.codeTable, c);
+            EXPECT_EQ(c.tableCorrupt, 1) << "length " << int{tooLong} << " at " << at;
+        }
+    }
+}
+
 TEST(DecodeTable, ChainThroughAnEntryPastTheTreesStopsTheBuild) {
     OpenContext open;
     FilterContext& c = open.ctx();
