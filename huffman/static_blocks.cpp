@@ -98,20 +98,33 @@ void ReadPosLengths(uint16_t count, uint8_t countBits, int16_t skipIndex, Filter
 
 namespace {
 
+// The length code resolved for ReadHeldCodeLengths: per entry of its 8-bit
+// table, the symbol in the low byte and the code's length in the high one;
+// kSlowLength where the code goes on in the tree.
+constexpr uint16_t kSlowLength = 0xFFFF;
+
+void ResolveLengthEntries(const FilterContext& context, uint16_t* entries) {
+    const uint16_t* const lengthTable = context.buffers.posTable;
+    const uint8_t* const lengthLengths = context.buffers.posLengths;
+    for (uint32_t i = 0; i < kPosTableCount; ++i) {
+        const uint16_t sym = lengthTable[i];
+        entries[i] = sym >= kLengthSymbolCount ? kSlowLength : static_cast<uint16_t>(sym | lengthLengths[sym] << 8);
+    }
+}
+
 // Lengths from index i on, up to `end`, on the bits held in locals while the
 // block read ahead holds kFastInputMargin more bytes (a length takes at most
 // 8 + 9 bits, so no bit beyond the data is consumed and no read is issued);
 // stops before a length code longer than the table's bits. The next index.
-uint32_t ReadHeldCodeLengths(FilterContext& context, uint32_t i, uint32_t end) {
-    const uint16_t* const lengthTable = context.buffers.posTable;
-    const uint8_t* const lengthLengths = context.buffers.posLengths;
+uint32_t ReadHeldCodeLengths(FilterContext& context, const uint16_t* entries, uint32_t i, uint32_t end) {
     uint8_t* const codeLengths = context.buffers.codeLengths;
     const uint32_t readEnd = context.readEnd;
     FastBits bits(context);
     while (i < end && bits.pos + kFastInputMargin <= readEnd) {
-        const uint16_t sym = lengthTable[bits.Peek16() >> (16 - kPosTableBits)];
-        if (sym >= kLengthSymbolCount) break;
-        bits.Consume(lengthLengths[sym]);
+        const uint16_t entry = entries[bits.Peek16() >> (16 - kPosTableBits)];
+        if (entry == kSlowLength) break;
+        const uint16_t sym = entry & 0xFF;
+        bits.Consume(entry >> 8);
         if (sym > kLongZeroRun) {
             codeLengths[i++] = static_cast<uint8_t>(sym - kLengthSymbolBias);
             continue;
@@ -143,11 +156,13 @@ void ReadCodeLengths(FilterContext& context) {
         ResolveStaticCodeEntries(context);
         return;
     }
+    uint16_t lengthEntries[kPosTableCount];
+    ResolveLengthEntries(context, lengthEntries);
     uint32_t i = 0;
     const uint32_t end = std::min<uint32_t>(sent, kCodeSymbolCount);
     while (i < end) {
         // As many lengths as the bits held in locals allow, then one careful step.
-        i = ReadHeldCodeLengths(context, i, end);
+        i = ReadHeldCodeLengths(context, lengthEntries, i, end);
         if (i >= end) break;
         uint16_t sym = context.buffers.posTable[LookAhead(context) >> (16 - kPosTableBits)];
         if (sym >= kLengthSymbolCount && !WalkTree(sym, kLengthSymbolCount, 0x80, context)) {
