@@ -62,7 +62,16 @@ void ResolveStaticCodeEntries(FilterContext& context) {
 
 void ResolveStaticPosEntries(FilterContext& context) {
     const uint16_t posSymbols = static_cast<uint16_t>(context.blockPosCodeCount);
+    const uint16_t* const posTable = context.buffers.posTable;
+    uint32_t* const posEntries = context.fastEntries.pos;
+    // The table is runs of one symbol: each run is resolved once.
+    uint16_t sym = posTable[0];
+    uint32_t resolved = ResolvePosEntry(sym, posSymbols, context.buffers.posLengths);
     for (uint32_t i = 0; i < kPosTableCount; ++i) {
-        context.fastEntries.pos[i] = ResolvePosEntry(context.buffers.posTable[i], posSymbols, context.buffers.posLengths);
+        if (posTable[i] != sym) {
+            sym = posTable[i];
+            resolved = ResolvePosEntry(sym, posSymbols, context.buffers.posLengths);
+        }
+        posEntries[i] = resolved;
     }
 }
