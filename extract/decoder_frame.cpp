@@ -236,8 +236,10 @@ struct PendingMatch {
 // literal's next code, which the topped-up buffer also holds) by its resolved
 // entry and puts its bytes in the window, with nothing to flush, no final
 // match to cut and no read to issue. Stops before a slow code, at the limits,
-// or at a match it cannot finish, which it hands back.
-__attribute__((noinline)) PendingMatch RunStaticTurns(StaticTurns& turns) {
+// or at a match it cannot finish, which it hands back. Aligned to a cache
+// line, so that where its loop falls does not move with the code before it
+// (that alone made a difference of 1-2 %).
+__attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& turns) {
     StaticTurns t = turns;
     const uint32_t windowMask = t.windowSize - 1;
     PendingMatch pending;

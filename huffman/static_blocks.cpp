@@ -104,12 +104,10 @@ namespace {
 constexpr uint16_t kSlowLength = 0xFFFF;
 
 void ResolveLengthEntries(const FilterContext& context, uint16_t* entries) {
-    const uint16_t* const lengthTable = context.buffers.posTable;
     const uint8_t* const lengthLengths = context.buffers.posLengths;
-    for (uint32_t i = 0; i < kPosTableCount; ++i) {
-        const uint16_t sym = lengthTable[i];
-        entries[i] = sym >= kLengthSymbolCount ? kSlowLength : static_cast<uint16_t>(sym | lengthLengths[sym] << 8);
-    }
+    ResolveByRuns(context.buffers.posTable, kPosTableCount, entries, [lengthLengths](uint16_t sym) {
+        return sym >= kLengthSymbolCount ? kSlowLength : static_cast<uint16_t>(sym | lengthLengths[sym] << 8);
+    });
 }
 
 // Lengths from index i on, up to `end`, on the bits held in locals while the

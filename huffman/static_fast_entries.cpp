@@ -55,23 +55,14 @@ void BuildStaticCodeTable(FilterContext& context) {
 }
 
 void ResolveStaticCodeEntries(FilterContext& context) {
-    for (uint32_t i = 0; i < kCodeTableCount; ++i) {
-        context.fastEntries.code[i] = ResolveCodeEntry(context.buffers.codeTable[i], context.buffers.codeLengths);
-    }
+    const uint8_t* const codeLengths = context.buffers.codeLengths;
+    ResolveByRuns(context.buffers.codeTable, kCodeTableCount, context.fastEntries.code,
+                  [codeLengths](uint16_t sym) { return ResolveCodeEntry(sym, codeLengths); });
 }
 
 void ResolveStaticPosEntries(FilterContext& context) {
     const uint16_t posSymbols = static_cast<uint16_t>(context.blockPosCodeCount);
-    const uint16_t* const posTable = context.buffers.posTable;
-    uint32_t* const posEntries = context.fastEntries.pos;
-    // The table is runs of one symbol: each run is resolved once.
-    uint16_t sym = posTable[0];
-    uint32_t resolved = ResolvePosEntry(sym, posSymbols, context.buffers.posLengths);
-    for (uint32_t i = 0; i < kPosTableCount; ++i) {
-        if (posTable[i] != sym) {
-            sym = posTable[i];
-            resolved = ResolvePosEntry(sym, posSymbols, context.buffers.posLengths);
-        }
-        posEntries[i] = resolved;
-    }
+    const uint8_t* const posLengths = context.buffers.posLengths;
+    ResolveByRuns(context.buffers.posTable, kPosTableCount, context.fastEntries.pos,
+                  [posSymbols, posLengths](uint16_t sym) { return ResolvePosEntry(sym, posSymbols, posLengths); });
 }

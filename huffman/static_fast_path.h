@@ -50,6 +50,21 @@ void ResolveStaticCodeEntries(FilterContext& context);
 // table is read.
 void ResolveStaticPosEntries(FilterContext& context);
 
+// out[i] = resolve(table[i]) for each of the `count` entries, resolving once
+// for each run of equal entries (a decode table is runs of one symbol).
+template <typename Entry, typename Resolve>
+inline void ResolveByRuns(const uint16_t* table, uint32_t count, Entry* out, Resolve resolve) {
+    uint16_t value = table[0];
+    Entry resolved = resolve(value);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (table[i] != value) {
+            value = table[i];
+            resolved = resolve(value);
+        }
+        out[i] = resolved;
+    }
+}
+
 // The bits one turn of the fast loop takes at most: a code, a position code
 // and its low bits, each within its table's bits.
 inline constexpr int32_t kStaticTurnBits = kStaticCodeTableBits + kStaticPosTableBits + 15;
