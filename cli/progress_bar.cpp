@@ -50,9 +50,16 @@ MembersProgress::MembersProgress(std::string label, std::vector<uint64_t> sizes)
       percentages_(std::make_unique<std::atomic<uint32_t>[]>(sizes_.size())),
       total_(Sum(sizes_)) {}
 
+uint64_t MembersProgress::Share(size_t member, uint32_t percentage) const {
+    return sizes_[member] * percentage / 100;
+}
+
 lzhhost::ProgressFn MembersProgress::For(size_t member, bool onCallingThread) {
     return [this, member, onCallingThread](uint32_t percentage) {
-        percentages_[member].store(std::min<uint32_t>(percentage, 100), std::memory_order_relaxed);
+        const uint32_t now = std::min<uint32_t>(percentage, 100);
+        const uint32_t before = percentages_[member].exchange(now, std::memory_order_relaxed);
+        // Modulo 2^64, so a share that shrank is taken back as well.
+        begun_.fetch_add(Share(member, now) - Share(member, before), std::memory_order_relaxed);
         if (onCallingThread) Show();
         return false;
     };
@@ -60,18 +67,19 @@ lzhhost::ProgressFn MembersProgress::For(size_t member, bool onCallingThread) {
 
 void MembersProgress::Done(size_t member) {
     done_ += sizes_[member];
-    next_ = member + 1;
+    begun_.fetch_sub(Share(member, percentages_[member].load(std::memory_order_relaxed)), std::memory_order_relaxed);
     Show();
+}
+
+uint32_t MembersProgress::Percentage() const {
+    if (total_ == 0) return 0;
+    const uint64_t reached = done_ + begun_.load(std::memory_order_relaxed);
+    return static_cast<uint32_t>(reached * 100 / total_);
 }
 
 void MembersProgress::Show() {
     if (total_ == 0) return;
-    // Only the members a window ahead can have begun.
-    constexpr size_t kMostBegun = 4096;
-    uint64_t reached = done_;
-    for (size_t k = next_; k < sizes_.size() && k < next_ + kMostBegun; ++k)
-        reached += sizes_[k] * percentages_[k].load(std::memory_order_relaxed) / 100;
-    bar_.Update(static_cast<uint32_t>(reached * 100 / total_));
+    bar_.Update(Percentage());
 }
 
 }  // namespace lzhview

@@ -45,15 +45,20 @@ public:
     void Done(size_t member);
     // Draws the bar from the members done and the percentages recorded since.
     void Show();
+    // What Show draws: the percentage of all the members' bytes reached.
+    uint32_t Percentage() const;
     void Finish() { bar_.Finish(); }
 
 private:
+    // The bytes of member k that a percentage stands for.
+    uint64_t Share(size_t member, uint32_t percentage) const;
+
     ProgressBar bar_;
     std::vector<uint64_t> sizes_;
     std::unique_ptr<std::atomic<uint32_t>[]> percentages_;
     uint64_t total_;
-    uint64_t done_ = 0;
-    size_t next_ = 0;  // the first member not done
+    uint64_t done_ = 0;                  // the bytes of the members done
+    std::atomic<uint64_t> begun_ = 0;    // the shares of the members begun and not done
 };
 
 }  // namespace lzhview
