@@ -14,6 +14,8 @@ namespace lzhview {
 
 namespace {
 
+constexpr uint32_t kMembersPerWake = 8;
+
 enum class MemberState : uint8_t { kWaiting, kQueued, kDone };
 
 // What the calling thread and the workers share. A member's own data (held
@@ -26,6 +28,7 @@ struct Shared {
     std::vector<MemberState> states;
     size_t prepared = 0;  // members 0 .. prepared - 1 are queued or done
     size_t next = 0;      // the next member a worker looks at
+    size_t awaited = SIZE_MAX;  // the member the calling thread waits for, if it waits
     bool closing = false;
 };
 
@@ -47,11 +50,14 @@ void Work(const ArchiveToReopen& archive, const MemberSteps& steps, Shared& shar
             member = shared.next++;
         }
         steps.run(member, opened ? &session : nullptr);
+        bool awaited = false;
         {
             std::lock_guard lock(shared.mutex);
             shared.states[member] = MemberState::kDone;
+            awaited = shared.awaited == member;
         }
-        shared.done.notify_one();
+        // Only the member the calling thread waits for wakes it.
+        if (awaited) shared.done.notify_one();
     }
 }
 
@@ -103,7 +109,8 @@ void RunMembers(const ArchiveToReopen& archive, lzhhost::ArchiveSession& session
     const uint64_t mostHeld = kHeldBytesPerJob * jobs;
     auto heldBy = [&](size_t k) { return steps.heldBytes ? steps.heldBytes(k) : 0; };
     size_t prepared = 0;
-    uint64_t held = 0;  // by members prepared and not finished
+    uint64_t held = 0;         // by members prepared and not finished
+    uint32_t unannounced = 0;  // members queued since a worker was last woken
     for (size_t member = 0; member < count; ++member) {
         for (; prepared < count && prepared < member + mostAhead; ++prepared) {
             if (prepared > member && held + heldBy(prepared) > mostHeld) break;
@@ -114,17 +121,29 @@ void RunMembers(const ArchiveToReopen& archive, lzhhost::ArchiveSession& session
                 shared.states[prepared] = toRun ? MemberState::kQueued : MemberState::kDone;
                 shared.prepared = prepared + 1;
             }
-            if (toRun) shared.queued.notify_one();
+            // Workers are woken a few members at a time: one that wakes runs
+            // on through the members queued.
+            if (toRun && ++unannounced == kMembersPerWake) {
+                unannounced = 0;
+                shared.queued.notify_one();
+            }
         }
         {
             std::unique_lock lock(shared.mutex);
             auto isDone = [&] { return shared.states[member] == MemberState::kDone; };
+            shared.awaited = member;
+            if (!isDone() && (unannounced > 0 || shared.next <= member)) {
+                // Before waiting, every member queued is announced.
+                unannounced = 0;
+                shared.queued.notify_all();
+            }
             while (!shared.done.wait_for(lock, kWaitingTick, isDone)) {
                 if (!steps.waiting) continue;
                 lock.unlock();
                 steps.waiting();
                 lock.lock();
             }
+            shared.awaited = SIZE_MAX;
         }
         steps.finish(member);
         held -= heldBy(member);
