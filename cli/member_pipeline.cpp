@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@ namespace lzhview {
 
 namespace {
 
+// Members queued for each wake of a worker.
 constexpr uint32_t kMembersPerWake = 8;
 
 enum class MemberState : uint8_t { kWaiting, kQueued, kDone };
