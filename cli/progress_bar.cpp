@@ -77,9 +77,6 @@ uint32_t MembersProgress::Percentage() const {
     return static_cast<uint32_t>(reached * 100 / total_);
 }
 
-void MembersProgress::Show() {
-    if (total_ == 0) return;
-    bar_.Update(Percentage());
-}
+void MembersProgress::Show() { bar_.Update(Percentage()); }
 
 }  // namespace lzhview

@@ -77,13 +77,15 @@ inline bool CountCodeLengths(const uint8_t* lengths, int symbolCount, uint16_t* 
     while (s + kGroup <= symbolCount) {
         Lanes perLength[kMaxCodeLength + 1] = {};
         for (int groups = 0; groups < kGroupsPerSum && s + kGroup <= symbolCount; ++groups, s += kGroup) {
+            uint64_t halves[2];
+            std::memcpy(halves, lengths + s, kGroup);
+            if ((halves[0] | halves[1]) == 0) continue;
             Lanes group;
             std::memcpy(&group, lengths + s, kGroup);
-            uint64_t halves[2];
-            std::memcpy(halves, &group, kGroup);
-            if ((halves[0] | halves[1]) == 0) continue;
             // A lane that compares equal is all ones: subtracting counts it.
-            for (int k = 1; k <= kMaxCodeLength; ++k) perLength[k] -= reinterpret_cast<Lanes>(group == static_cast<uint8_t>(k));
+            for (int k = 1; k <= kMaxCodeLength; ++k) {
+                perLength[k] -= reinterpret_cast<Lanes>(group == static_cast<uint8_t>(k));
+            }
             beyond |= reinterpret_cast<Lanes>(group > static_cast<uint8_t>(kMaxCodeLength));
         }
         for (int k = 1; k <= kMaxCodeLength; ++k) {
