@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace lzhbench {
 
@@ -18,13 +19,25 @@ const std::vector<std::string>& BenchMethods() {
     return methods;
 }
 
+namespace {
+
+std::optional<std::vector<uint8_t>> LoadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
 std::optional<BenchArchive> LoadBenchArchive(const std::string& method) {
     BenchArchive archive{method, BenchDataDir() + "/bench-" + method + ".lzh", {}};
-    std::ifstream in(archive.path, std::ios::binary);
-    if (!in) return std::nullopt;
-    archive.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto bytes = LoadFile(archive.path);
+    if (!bytes) return std::nullopt;
+    archive.bytes = std::move(*bytes);
     return archive;
 }
+
+std::optional<std::vector<uint8_t>> LoadBenchGzip() { return LoadFile(BenchDataDir() + "/bench-input.gz"); }
 
 uint64_t ExpectedOutputBytes(const std::string& method) {
     std::ifstream in(BenchDataDir() + "/manifest.txt");

@@ -1,6 +1,6 @@
 // The benchmark's archives: one per method, made by bench/make_bench_input.sh
 // into the data folder (LZH_BENCH_DATA in the environment, else the build's
-// bench-data folder).
+// bench-data folder), and the gzip -6 of the same input beside them.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,10 @@ const std::vector<std::string>& BenchMethods();
 
 // Loads DATA/bench-METHOD.lzh; nothing when it is absent.
 std::optional<BenchArchive> LoadBenchArchive(const std::string& method);
+
+// DATA/bench-input.gz, the input's files in the archives' order as one gzip
+// member (gzip -6); nothing when it is absent.
+std::optional<std::vector<uint8_t>> LoadBenchGzip();
 
 // What METHOD's archive decodes to, as the generator's manifest states it:
 // "output bytes METHOD: N" where that method's members differ from the input

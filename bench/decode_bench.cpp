@@ -1,15 +1,17 @@
 // Decoding speed of every method, in memory: the filter through its own
 // boundary (the statically linked entry points, memory streams, VwDoSpecial
 // per member into a discarding stream) and, where they are present, liblhasa
-// and libarchive on the same archives in the same process. Reports MB/s of
-// output and, after the runs, the ratios per method.
+// and libarchive on the same archives in the same process, and libdeflate on
+// the gzip -6 of the same input for scale. Reports MB/s of output and, after
+// the runs, the ratios per method.
 //
-// The archives come from bench/make_bench_input.sh (run it first, or build
-// the bench-data target).
+// The archives and the gzip file come from bench/make_bench_input.sh (run it
+// first, or build the bench-data target).
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -24,6 +26,9 @@
 #endif
 #ifdef LZH_BENCH_HAVE_LIBARCHIVE
 #include "bench/libarchive_decoder.h"
+#endif
+#ifdef LZH_BENCH_HAVE_LIBDEFLATE
+#include "bench/libdeflate_decoder.h"
 #endif
 
 namespace lzhbench {
@@ -72,6 +77,24 @@ void DecodeWithReader(benchmark::State& state, ReaderDecode decode, std::shared_
     state.SetLabel(OutputLabel(outcome.outputBytes, expected));
 }
 
+#ifdef LZH_BENCH_HAVE_LIBDEFLATE
+void DecodeWithLibdeflate(benchmark::State& state, std::shared_ptr<const std::vector<uint8_t>> gzip,
+                          uint64_t expected) {
+    LibdeflateDecoder decoder(*gzip);
+    ReaderOutcome outcome = decoder.DecodeAll();
+    if (outcome.failedMembers != 0) {
+        state.SkipWithError("libdeflate refused the gzip file");
+        return;
+    }
+    for (auto _ : state) {
+        outcome = decoder.DecodeAll();
+        benchmark::DoNotOptimize(outcome);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * outcome.outputBytes));
+    state.SetLabel(OutputLabel(outcome.outputBytes, expected));
+}
+#endif
+
 // The other readers built in, by the decoder names of the report.
 struct OtherReader {
     const char* name;
@@ -91,9 +114,21 @@ constexpr OtherReader kOtherReaders[] = {
 // machine shared with other work, the other work only ever slows a run down.
 double Largest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
 
-// Registers the benchmarks for every archive present; returns how many archives.
+// Registers the benchmarks for every archive present (libdeflate's first,
+// where its file is present); returns how many archives.
 int RegisterDecodeBenchmarks() {
     int found = 0;
+#ifdef LZH_BENCH_HAVE_LIBDEFLATE
+    if (auto gzip = LoadBenchGzip()) {
+        // The gzip file holds the input itself: no method's line in the manifest.
+        auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(*gzip));
+        benchmark::RegisterBenchmark(("Decode/" + std::string(kLibdeflateDecoder) + "/" + kGzipMethod).c_str(),
+                                     DecodeWithLibdeflate, bytes, ExpectedOutputBytes(kGzipMethod))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->ComputeStatistics("max", Largest);
+    }
+#endif
     for (const std::string& method : BenchMethods()) {
         const uint64_t expected = ExpectedOutputBytes(method);
         auto loaded = LoadBenchArchive(method);

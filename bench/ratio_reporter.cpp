@@ -73,6 +73,14 @@ void RatioReporter::Finalize() {
             }
         }
     }
+    // libdeflate's one figure stands in the rows of the methods of its kind.
+    const Figure* deflate = nullptr;
+    if (auto gzip = figures_.find(kGzipMethod); gzip != figures_.end()) {
+        if (auto found = gzip->second.find(kLibdeflateDecoder); found != gzip->second.end()) deflate = &found->second;
+    }
+    auto sameKind = [](const std::string& method) {
+        return method == "lh4" || method == "lh5" || method == "lh6" || method == "lh7";
+    };
     std::ostream& out = GetOutputStream();
     char cell[64];
     auto column = [&](const std::string& text) {
@@ -80,12 +88,16 @@ void RatioReporter::Finalize() {
         out << cell;
     };
     out << "\nDecoding in memory, MB/s of output (1 MB = 10^6 bytes; with repetitions, the best one), and the\n"
-           "filter's speed against each reader:\n";
+           "filter's speed against each reader";
+    if (deflate != nullptr) out << " (libdeflate: gzip -6 of the same input, beside -lh4- .. -lh7-)";
+    out << ":\n";
     std::snprintf(cell, sizeof cell, "%-7s", "method");
     out << cell;
     column(kFilterDecoder);
     for (const std::string& other : others) column(other);
+    if (deflate != nullptr) column(kLibdeflateDecoder);
     for (const std::string& other : others) column("vs " + other);
+    if (deflate != nullptr) column("vs libdeflate");
     out << "  notes\n";
     for (const std::string& method : BenchMethods()) {
         auto found = figures_.find(method);
@@ -96,11 +108,17 @@ void RatioReporter::Finalize() {
         std::snprintf(cell, sizeof cell, "%-7s", ("-" + method + "-").c_str());
         out << cell;
         column(MegabytesPerSecond(ours.bytesPerSecond));
+        const double deflateRate = deflate != nullptr && sameKind(method) ? deflate->bytesPerSecond : 0;
         for (const std::string& other : others) column(MegabytesPerSecond(found->second[other].bytesPerSecond));
+        if (deflate != nullptr) column(MegabytesPerSecond(deflateRate));
         for (const std::string& other : others) {
             const Figure& theirs = found->second[other];
             if (!theirs.note.empty()) addNote(other + ": " + theirs.note);
             column(Ratio(ours.bytesPerSecond, theirs.bytesPerSecond));
+        }
+        if (deflate != nullptr) {
+            if (sameKind(method) && !deflate->note.empty()) addNote("libdeflate: " + deflate->note);
+            column(Ratio(ours.bytesPerSecond, deflateRate));
         }
         // No other reader reads -lh2- or -lh3-: held against our own -lh1-.
         if (method == "lh2" || method == "lh3") {

@@ -1,5 +1,6 @@
 // The console report, followed by a table per method of the filter's MB/s
-// against those of the other readers in the same process, and the ratios.
+// against those of the other readers in the same process (and of libdeflate
+// on gzip -6 of the same input), and the ratios.
 #pragma once
 
 #include <map>
@@ -14,6 +15,10 @@ namespace lzhbench {
 inline constexpr const char* kFilterDecoder = "filter";
 inline constexpr const char* kLhasaDecoder = "liblhasa";
 inline constexpr const char* kLibarchiveDecoder = "libarchive";
+// libdeflate runs once, on the gzip -6 of the input, as "Decode/libdeflate/gzip6";
+// the table holds it against the static-Huffman methods -lh4- .. -lh7-.
+inline constexpr const char* kLibdeflateDecoder = "libdeflate";
+inline constexpr const char* kGzipMethod = "gzip6";
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev libcli11-dev libfmt-dev
   clang libclang-rt-14-dev valgrind
   pkg-config man-db
+  libdeflate-dev libdeflate-tools
 )
 
 missing=()
