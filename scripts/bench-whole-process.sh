@@ -13,21 +13,34 @@
 # jobs). -lh2- and -lh3-, which none of the others reads, are held against
 # lzhview's own -lh1- time.
 #
-#   scripts/bench-whole-process.sh [-n RUNS] [-m "lh5 lh7"] [-d DATA] [-l LZHVIEW]
+# Then one large member: for an archive of a single 40,000,000-byte member
+# (bench/make_single_member.sh), RUNS interleaved rounds of
+#   lzhview extract --stdout single-METHOD.lzh >/dev/null
+#   libdeflate-gunzip -c single.gz >/dev/null          (the same bytes, gzip -6)
+#   bsdtar -xOf single-METHOD.lzh >/dev/null
+# and the best (least) user CPU and wall time of each over the rounds, with
+# lzhview's user CPU against libdeflate-gunzip's and its wall time against
+# bsdtar's (0.50 means half of it).
 #
-# RUNS defaults to 5, the methods to all ten, DATA to build/bench-data (made by
-# bench/make_bench_input.sh when absent), LZHVIEW to build/bin/lzhview.
+#   scripts/bench-whole-process.sh [-n RUNS] [-m "lh5 lh7"] [-s "lh5 lh7"] [-d DATA] [-l LZHVIEW]
+#
+# RUNS defaults to 5, the methods to all ten, the single-member methods (-s)
+# to lh5 and lh7 (an empty list skips either part), DATA to build/bench-data
+# (made by bench/make_bench_input.sh when absent), LZHVIEW to
+# build/bin/lzhview.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 runs=5
 methods="lh0 lh1 lh2 lh3 lh4 lh5 lh6 lh7 lzs lz5"
+singleMethods="lh5 lh7"
 data=$repo/build/bench-data
 lzhview=$repo/build/bin/lzhview
-while getopts "n:m:d:l:h" option; do
+while getopts "n:m:s:d:l:h" option; do
     case $option in
         n) runs=$OPTARG ;;
         m) methods=$OPTARG ;;
+        s) singleMethods=$OPTARG ;;
         d) data=$OPTARG ;;
         l) lzhview=$OPTARG ;;
         *) sed -n '2,/^set /p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'; exit 2 ;;
@@ -35,6 +48,7 @@ while getopts "n:m:d:l:h" option; do
 done
 
 "$repo/bench/make_bench_input.sh" "$data" >&2
+[[ -z $singleMethods ]] || "$repo/bench/make_single_member.sh" "$data" >&2
 expected=$(sed -n 's/^input bytes: //p' "$data/manifest.txt")
 tools=(lzhview lzhview-j1 bsdtar 7zz lhasa)
 
@@ -83,11 +97,13 @@ seconds() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) exit; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-printf 'whole process, median of %d interleaved runs, seconds (input %d bytes per archive)\n' "$runs" "$expected"
-printf '%-7s %9s %9s %9s %9s %9s %12s   %s\n' method lzhview "-j 1" bsdtar 7zz lhasa "lzhview KiB" \
-    "lzhview against the fastest other (with -j 1)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+if [[ -n $methods ]]; then
+    printf 'whole process, median of %d interleaved runs, seconds (input %d bytes per archive)\n' "$runs" "$expected"
+    printf '%-7s %9s %9s %9s %9s %9s %12s   %s\n' method lzhview "-j 1" bsdtar 7zz lhasa "lzhview KiB" \
+        "lzhview against the fastest other (with -j 1)"
+fi
 ownLh1=""
 for m in $methods; do
     archive=$data/bench-$m.lzh
@@ -137,4 +153,55 @@ for m in $methods; do
     printf '%-7s %9s %9s %9s %9s %9s %12s   %s\n' "-$m-" "$(cell lzhview)" "$(cell lzhview-j1)" "$(cell bsdtar)" \
         "$(cell 7zz)" "$(cell lhasa)" "$rss" "$ratio"
     unset med
+done
+
+# One large member: single_run TOOL METHOD runs the tool, output to stdout;
+# single_times TOOL METHOD gives "wall user" seconds of one run.
+[[ -n $singleMethods ]] || exit 0
+single_run() {
+    case $1 in
+        lzhview) "$lzhview" extract --stdout "$data/single-$2.lzh" ;;
+        libdeflate-gunzip) libdeflate-gunzip -c "$data/single.gz" ;;
+        bsdtar) bsdtar -xOf "$data/single-$2.lzh" ;;
+    esac
+}
+single_times() {
+    local TIMEFORMAT='%R %U'
+    { time single_run "$1" "$2" >/dev/null 2>&1; } 2>&1
+}
+least() { sort -g | head -n 1; }
+singleBytes=$(stat -c %s "$data/single/member.bin")
+singleTools=(lzhview libdeflate-gunzip bsdtar)
+[[ -z $methods ]] || echo
+printf 'one member of %d bytes, best of %d interleaved runs, seconds\n' "$singleBytes" "$runs"
+printf '%-7s %12s %12s %12s %12s %14s   %s\n' method "lzhview user" "gunzip user" "lzhview wall" "bsdtar wall" \
+    "user vs gunzip" "wall vs bsdtar"
+for m in $singleMethods; do
+    [[ -e $data/single-$m.lzh ]] || { echo "-$m-: no single-member archive" >&2; continue; }
+    active=()
+    for tool in "${singleTools[@]}"; do
+        : >"$work/$tool.wall"
+        : >"$work/$tool.user"
+        command -v "$tool" >/dev/null 2>&1 || [[ $tool == lzhview && -x $lzhview ]] || continue
+        (( $(single_run "$tool" "$m" 2>/dev/null | wc -c) == singleBytes )) || continue
+        active+=("$tool")
+    done
+    for (( round = 0; round < runs; ++round )); do
+        for tool in "${active[@]}"; do
+            read -r wall user < <(single_times "$tool" "$m")
+            echo "$wall" >>"$work/$tool.wall"
+            echo "$user" >>"$work/$tool.user"
+        done
+    done
+    declare -A wall=() user=()
+    for tool in "${singleTools[@]}"; do
+        wall[$tool]=$(least <"$work/$tool.wall")
+        user[$tool]=$(least <"$work/$tool.user")
+    done
+    figure() { [[ -n $1 ]] && printf '%.3f' "$1" || printf -- '-'; }
+    share() { [[ -n $1 && -n $2 ]] && printf '%.2f' "$(echo "$1 / $2" | bc -l)" || printf -- '-'; }
+    printf '%-7s %12s %12s %12s %12s %14s   %s\n' "-$m-" "$(figure "${user[lzhview]}")" \
+        "$(figure "${user[libdeflate-gunzip]}")" "$(figure "${wall[lzhview]}")" "$(figure "${wall[bsdtar]}")" \
+        "$(share "${user[lzhview]}" "${user[libdeflate-gunzip]}")" "$(share "${wall[lzhview]}" "${wall[bsdtar]}")"
+    unset wall user
 done
