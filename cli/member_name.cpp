@@ -9,8 +9,46 @@ namespace lzhview {
 
 namespace {
 
-constexpr uint32_t kBackslash = 0x5C;
+constexpr unsigned char kBackslash = 0x5C;
+constexpr unsigned char kSlash = 0x2F;
 constexpr uint32_t kDoubleByteFirst = 0x100;  // characters from here on carry two bytes
+constexpr size_t kLongestCharacter = 4;      // bytes of the longest character of any encoding walked
+
+bool IsSeparator(char byte) {
+    auto b = static_cast<unsigned char>(byte);
+    return b == kBackslash || b == kSlash;
+}
+
+// An iconv descriptor from `encoding` to UTF-8, closed when it goes out of scope.
+struct Converter {
+    iconv_t cd;
+    explicit Converter(const std::string& encoding) : cd(iconv_open("UTF-8", encoding.c_str())) {}
+    ~Converter() {
+        if (ok()) iconv_close(cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
+
+    // Bytes of the character that starts at bytes[at]: the shortest run that
+    // converts whole; 0 when the byte there starts none (an undecodable byte,
+    // or a lead byte cut short by the end). A byte below 0x80 is a character
+    // of its own, as in every encoding names are written in.
+    size_t CharacterAt(const std::string& bytes, size_t at) {
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) return 1;
+        char out[4 * kLongestCharacter];
+        for (size_t length = 1; length <= kLongestCharacter && at + length <= bytes.size(); ++length) {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            char* in = const_cast<char*>(bytes.data() + at);
+            size_t inLeft = length;
+            char* outPtr = out;
+            size_t outLeft = sizeof(out);
+            if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0) return length;
+            if (errno != EINVAL) return 0;  // EILSEQ: no character starts here
+        }
+        return 0;
+    }
+};
 
 void AppendEscapedByte(std::string& out, unsigned char byte) { out += fmt::format("\\x{:02x}", byte); }
 
@@ -59,19 +97,6 @@ std::string NameBytes(const std::vector<uint32_t>& characters) {
     return bytes;
 }
 
-std::vector<std::string> NameComponents(const std::vector<uint32_t>& characters) {
-    std::vector<std::string> components(1);
-    for (uint32_t c : characters) {
-        if (c == kBackslash) {
-            components.emplace_back();
-            continue;
-        }
-        if (c >= kDoubleByteFirst) components.back() += static_cast<char>((c >> 8) & 0xFF);
-        components.back() += static_cast<char>(c & 0xFF);
-    }
-    return components;
-}
-
 bool IsValidUtf8(const std::string& bytes) {
     for (size_t i = 0; i < bytes.size();) {
         uint32_t codePoint = 0;
@@ -104,14 +129,58 @@ std::string EscapeControls(const std::string& utf8) {
     return out;
 }
 
-NameDecoder::NameDecoder(std::string encoding) : encoding_(std::move(encoding)) {
-    iconv_t cd = iconv_open("UTF-8", encoding_.c_str());
-    valid_ = cd != reinterpret_cast<iconv_t>(-1);
-    if (valid_) iconv_close(cd);
+std::vector<std::string> SplitAtEverySeparator(const std::string& bytes) {
+    std::vector<std::string> pieces(1);
+    for (char b : bytes) {
+        if (IsSeparator(b)) pieces.emplace_back();
+        else pieces.back() += b;
+    }
+    return pieces;
+}
+
+NameDecoder::NameDecoder(std::string encoding, bool chosen) : encoding_(std::move(encoding)), chosen_(chosen) {
+    valid_ = Converter(encoding_).ok();
 }
 
 std::string NameDecoder::Decode(const std::string& bytes) const {
-    if (IsValidUtf8(bytes)) return EscapeControls(bytes);
+    if (!chosen_ && IsValidUtf8(bytes)) return EscapeControls(bytes);
+    return DecodeAs(bytes);
+}
+
+std::vector<std::string> NameDecoder::SplitByCharacters(const std::string& bytes) const {
+    std::vector<std::string> pieces(1);
+    Converter converter(encoding_);
+    for (size_t i = 0; i < bytes.size();) {
+        size_t length = converter.ok() ? converter.CharacterAt(bytes, i) : 0;
+        if (length == 1 && IsSeparator(bytes[i])) {
+            pieces.emplace_back();
+        } else {
+            // An undecodable byte stands alone; the decoder escapes it.
+            if (length == 0) length = 1;
+            pieces.back().append(bytes, i, length);
+        }
+        i += length;
+    }
+    return pieces;
+}
+
+std::vector<std::string> NameDecoder::Components(const std::string& bytes) const {
+    std::vector<std::string> pieces;
+    if (!chosen_) {
+        pieces = SplitAtEverySeparator(bytes);
+        bool utf8 = true;
+        for (const std::string& piece : pieces) utf8 = utf8 && IsValidUtf8(piece);
+        if (utf8) {
+            for (std::string& piece : pieces) piece = EscapeControls(piece);
+            return pieces;
+        }
+    }
+    pieces = SplitByCharacters(bytes);
+    for (std::string& piece : pieces) piece = DecodeAs(piece);
+    return pieces;
+}
+
+std::string NameDecoder::DecodeAs(const std::string& bytes) const {
     std::string out;
     if (!valid_) {
         for (char b : bytes) AppendEscapedByte(out, static_cast<unsigned char>(b));
@@ -147,8 +216,12 @@ std::string NameDecoder::Decode(const std::string& bytes) const {
 }
 
 std::string DisplayName(const std::vector<uint32_t>& characters, const NameDecoder& decoder) {
+    return DisplayName(NameBytes(characters), decoder);
+}
+
+std::string DisplayName(const std::string& bytes, const NameDecoder& decoder) {
     std::string shown;
-    std::vector<std::string> components = NameComponents(characters);
+    std::vector<std::string> components = decoder.Components(bytes);
     for (size_t i = 0; i < components.size(); ++i) {
         if (i > 0) shown += '/';
         shown += decoder.Decode(components[i]);

@@ -14,8 +14,6 @@ namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool IsDotComponent(const std::string& c) { return c == "." || c == ".."; }
-
 std::string SystemError(const std::string& what, int number) { return what + ": " + std::strerror(number); }
 
 // Closes a descriptor when it goes out of scope.
@@ -46,36 +44,47 @@ std::string PathDecision::Joined() const {
     return joined;
 }
 
-PathDecision DecideMemberPath(const std::vector<uint32_t>& characters, const NameDecoder& decoder) {
+PathDecision DecideMemberPath(const std::string& nameBytes, const NameDecoder& decoder) {
     PathDecision decision;
-    std::vector<std::string> raw = NameComponents(characters);
     auto refuse = [&](std::string reason) {
         decision.allowed = false;
         decision.components.clear();
         decision.reason = std::move(reason);
         return decision;
     };
-    if (characters.empty()) return refuse("empty name");
-    if (raw.size() > 1 && raw.front().empty()) return refuse("absolute path");
-    const std::string& first = raw.front();
-    if (first.size() >= 2 && IsAsciiLetter(first[0]) && first[1] == ':') return refuse("drive letter");
-    if (raw.back().empty()) return refuse("name ends in a separator");
-    size_t total = 0;
-    for (const std::string& component : raw) {
-        if (component.empty()) continue;
-        if (IsDotComponent(component)) return refuse("'" + component + "' component");
-        std::string decoded = decoder.Decode(component);
-        if (IsDotComponent(decoded)) return refuse("'" + decoded + "' component");
-        if (decoded.find('/') != std::string::npos || decoded.find('\0') != std::string::npos)
-            return refuse("a component decodes to a path separator");
-        if (decoded.size() > kMaxComponentBytes)
-            return refuse("a component is longer than " + std::to_string(kMaxComponentBytes) + " bytes");
-        total += decoded.size() + (decision.components.empty() ? 0 : 1);
-        if (total > kMaxPathBytes) return refuse("path longer than " + std::to_string(kMaxPathBytes) + " bytes");
-        decision.components.push_back(std::move(decoded));
+    if (nameBytes.empty()) return refuse("empty name");
+    std::vector<std::string> decoded = decoder.Components(nameBytes);
+    size_t first = 0;
+    for (; first < decoded.size() && decoded[first].empty(); ++first) decision.rootStripped = true;
+    // "C:\dir\f" and "C:f": the drive goes, and the separators after it.
+    if (first < decoded.size() && decoded[first].size() >= 2 && IsAsciiLetter(decoded[first][0]) &&
+        decoded[first][1] == ':') {
+        decoded[first].erase(0, 2);
+        decision.driveStripped = true;
+        for (; first < decoded.size() && decoded[first].empty(); ++first) {
+        }
     }
+    decision.endsInSeparator = decoded.size() > 1 && decoded.back().empty();
+    size_t total = 0;
+    for (size_t i = first; i < decoded.size(); ++i) {
+        std::string& component = decoded[i];
+        if (component.empty() || component == ".") continue;
+        if (component == "..") return refuse("'..' component");
+        if (component.find('/') != std::string::npos || component.find('\0') != std::string::npos)
+            return refuse("a component decodes to a path separator");
+        if (component.size() > kMaxComponentBytes)
+            return refuse("a component is longer than " + std::to_string(kMaxComponentBytes) + " bytes");
+        total += component.size() + (decision.components.empty() ? 0 : 1);
+        if (total > kMaxPathBytes) return refuse("path longer than " + std::to_string(kMaxPathBytes) + " bytes");
+        decision.components.push_back(std::move(component));
+    }
+    if (decision.components.empty()) return refuse("nothing of the name is left as a path");
     decision.allowed = true;
     return decision;
+}
+
+PathDecision DecideMemberPath(const std::vector<uint32_t>& characters, const NameDecoder& decoder) {
+    return DecideMemberPath(NameBytes(characters), decoder);
 }
 
 std::string WrittenPaths::Key(const std::string& path) {
@@ -108,26 +117,27 @@ bool TargetFolder::Open(const std::string& path, std::string& error) {
     return true;
 }
 
-int TargetFolder::CreateFile(const std::vector<std::string>& components, bool force, std::string& error) const {
-    if (components.empty()) {
-        error = "empty name";
-        return -1;
-    }
+int TargetFolder::OpenFolder(const std::vector<std::string>& components, bool make, std::string& error,
+                             size_t* made) const {
+    if (made != nullptr) *made = 0;
     Descriptor current{::dup(descriptor_)};
     if (current.fd < 0) {
         error = SystemError("cannot use the target folder", errno);
         return -1;
     }
     constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    for (size_t i = 0; i + 1 < components.size(); ++i) {
-        const std::string& name = components[i];
+    for (const std::string& name : components) {
         int next = ::openat(current.fd, name.c_str(), kFolderFlags);
-        if (next < 0 && errno == ENOENT) {
-            if (::mkdirat(current.fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (next < 0 && errno == ENOENT && make) {
+            if (::mkdirat(current.fd, name.c_str(), 0777) == 0) {
+                if (made != nullptr) ++*made;
+            } else if (errno != EEXIST) {
                 error = SystemError("cannot make the folder '" + name + "'", errno);
                 return -1;
             }
             next = ::openat(current.fd, name.c_str(), kFolderFlags);
+        } else if (made != nullptr) {
+            *made = 0;  // only the last folders made count
         }
         if (next < 0) {
             error = NotAFolder(current.fd, name, errno);
@@ -136,6 +146,18 @@ int TargetFolder::CreateFile(const std::vector<std::string>& components, bool fo
         ::close(current.fd);
         current.fd = next;
     }
+    int fd = current.fd;
+    current.fd = -1;
+    return fd;
+}
+
+int TargetFolder::CreateFile(const std::vector<std::string>& components, bool force, std::string& error) const {
+    if (components.empty()) {
+        error = "empty name";
+        return -1;
+    }
+    Descriptor current{OpenFolder({components.begin(), components.end() - 1}, true, error)};
+    if (current.fd < 0) return -1;
     const std::string& leaf = components.back();
     struct stat existing {};
     if (::fstatat(current.fd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -148,7 +170,7 @@ int TargetFolder::CreateFile(const std::vector<std::string>& components, bool fo
             error = "a folder of that name exists";
             return -1;
         }
-        if (::unlinkat(current.fd, leaf.c_str(), 0) != 0) {
+        if (!RemoveEntry(current.fd, leaf)) {
             error = SystemError("cannot replace the existing file", errno);
             return -1;
         }
@@ -170,6 +192,31 @@ int TargetFolder::CreateFile(const std::vector<std::string>& components, bool fo
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+bool TargetFolder::FoldsCase() const {
+    // A name of lower-case letters that no member is likely to have.
+    for (unsigned attempt = 0; attempt < 16; ++attempt) {
+        std::string lower = ".lzhview-case-probe-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        int fd = ::openat(descriptor_, lower.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;  // nothing can be made here: nothing will be extracted either
+        }
+        ::close(fd);
+        std::string upper = lower;
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        struct stat st {};
+        bool folds = ::fstatat(descriptor_, upper.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        ::unlinkat(descriptor_, lower.c_str(), 0);
+        return folds;
+    }
+    return false;
+}
+
+bool RemoveEntry(int dir, const std::string& name) {
+    return ::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT;
 }
 
 }  // namespace lzhview

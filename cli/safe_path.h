@@ -1,5 +1,5 @@
-// Where a member may be written: the decision on its name, and the creation of
-// its file below the target folder without following any symbolic link.
+// Where a member may be written: the decision on its name, and the folders
+// below the target folder, reached without following any symbolic link.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +18,18 @@ struct PathDecision {
     bool allowed = false;
     std::vector<std::string> components;  // decoded UTF-8, as shown and as written
     std::string reason;                   // why the name is refused
+    bool rootStripped = false;            // leading separators were taken away
+    bool driveStripped = false;           // a drive letter ("C:") was taken away
+    bool endsInSeparator = false;         // the name ends in a separator, as a folder's does
     std::string Joined() const;           // components joined with '/'
 };
 
-// Decides the relative path of a member from the filter's characters. Refused:
-// an empty name, an absolute path (a leading separator), a drive letter ("C:"),
-// a "." or ".." component, a name ending in a separator, a component that
-// decodes to a '/' or a zero byte, a component or path too long. Empty
-// components between separators ("a\\b") are dropped.
+// Decides the relative path of a member from its name's bytes (the filter's
+// characters, or a name the kit read). Leading separators and a drive letter
+// ("C:") are taken away and said so; empty and "." components are dropped.
+// Refused: an empty name, a ".." component, a component that decodes to a
+// zero byte, a component or path too long, and a name with nothing left.
+PathDecision DecideMemberPath(const std::string& nameBytes, const NameDecoder& decoder);
 PathDecision DecideMemberPath(const std::vector<uint32_t>& characters, const NameDecoder& decoder);
 
 // Paths written during one extraction, to catch a later member that would
@@ -55,6 +59,14 @@ public:
     // Opens (creating it if missing) the folder at `path`. The path itself
     // is the user's and may pass through links.
     bool Open(const std::string& path, std::string& error);
+    int descriptor() const { return descriptor_; }
+
+    // Opens the folder `components` name below the target, making the
+    // missing ones (mode 0777 under the umask) when `make`; `made` (optional)
+    // gets how many of the last components were made here. Returns the
+    // descriptor, or -1 with `error` set.
+    int OpenFolder(const std::vector<std::string>& components, bool make, std::string& error,
+                   size_t* made = nullptr) const;
 
     // Creates the member's file, making the folders on the way. Returns the
     // descriptor, or -1 with `error` set. An existing file is refused unless
@@ -62,8 +74,17 @@ public:
     // is removed, not followed). Anything but a regular file is refused.
     int CreateFile(const std::vector<std::string>& components, bool force, std::string& error) const;
 
+    // True when the file system of the folder takes names that differ only
+    // in case for one name: found by making a file and looking for it under
+    // its name in capitals.
+    bool FoldsCase() const;
+
 private:
     int descriptor_ = -1;
 };
+
+// Removes `name` from folder `dir`; a name already gone (another process
+// removed it first) counts as removed.
+bool RemoveEntry(int dir, const std::string& name);
 
 }  // namespace lzhview

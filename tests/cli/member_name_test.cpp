@@ -27,12 +27,54 @@ TEST(MemberName, DoubleByteCharactersBecomeTheirTwoBytesAgain) {
 TEST(MemberName, OnlyASingleByteBackslashSeparates) {
     // 0x83 0x5C is one Shift-JIS character (katakana SO); its second byte is
     // no separator.
-    std::vector<std::string> parts = NameComponents(Characters("dir\\\x83\x5c\\f.txt"));
+    std::vector<std::string> parts = NameDecoder().Components("dir\\\x83\x5c\\f.txt");
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(parts[0], "dir");
-    EXPECT_EQ(parts[1], "\x83\x5c");
+    EXPECT_EQ(parts[1], "\xe3\x82\xbd");  // ソ
     EXPECT_EQ(parts[2], "f.txt");
 }
+
+struct SplitCase {
+    const char* what;
+    std::string bytes;
+    std::string encoding;
+    bool chosen;
+    std::vector<std::string> components;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.what; }
+
+class NameSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(NameSplit, GivesTheComponents) {
+    const SplitCase& c = GetParam();
+    NameDecoder decoder(c.encoding, c.chosen);
+    ASSERT_TRUE(decoder.valid());
+    EXPECT_EQ(decoder.Components(c.bytes), c.components);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachNameOnItsOwn, NameSplit,
+    ::testing::Values(
+        // The last byte of 語 (0x9E) would be a Shift-JIS lead byte joining the
+        // backslash; read as UTF-8 the name is valid, and the backslash separates.
+        SplitCase{"utf8 folder", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\\\xe3\x83\x95.txt", "CP932", false,
+                  {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xe3\x83\x95.txt"}},
+        SplitCase{"utf8 folder entry", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\\", "CP932", false,
+                  {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", ""}},
+        // Half-width katakana are single bytes in CP932: the backslash after
+        // them separates (the filter's walk joins 0xC5 0x5C).
+        SplitCase{"half-width folder", "\xb6\xc0\xc5\\", "CP932", false, {"\xef\xbd\xb6\xef\xbe\x80\xef\xbe\x85", ""}},
+        SplitCase{"slash separates", "a/b\\c", "CP932", false, {"a", "b", "c"}},
+        SplitCase{"leading separator", "\\x\\y", "CP932", false, {"", "x", "y"}},
+        // A chosen single-byte encoding: every backslash separates, and a name
+        // that happens to be valid UTF-8 is read in it all the same.
+        SplitCase{"latin-1 chosen", "dir_\xe9\\\xfc.txt", "ISO-8859-1", true, {"dir_\xc3\xa9", "\xc3\xbc.txt"}},
+        SplitCase{"latin-1 chosen over utf8", "caf\xc3\xa9", "ISO-8859-1", true, {"caf\xc3\x83\xc2\xa9"}},
+        // The same bytes, not chosen: not UTF-8, so CP932, where 0xE9 0x5C is one character.
+        SplitCase{"cp932 joins its trail byte", "dir_\xe9\\\xfc.txt", "CP932", false,
+                  {"dir_\xe9\xa5\x85\\xfc.txt"}},
+        SplitCase{"undecodable lead byte stands alone", "\xfd\\a", "CP932", false, {"\\xfd", "a"}}));
 
 TEST(MemberName, ValidUtf8StaysAsItIs) {
     NameDecoder decoder;

@@ -35,14 +35,30 @@ INSTANTIATE_TEST_SUITE_P(
     Names, MemberPathDecision,
     ::testing::Values(NameCase{"a.txt", true, "a.txt"}, NameCase{"docs\\a.txt", true, "docs/a.txt"},
                       NameCase{"a\\\\b", true, "a/b"}, NameCase{"..x\\y..", true, "..x/y.."},
-                      NameCase{"", false, "empty"}, NameCase{"\\etc\\passwd", false, "absolute"},
-                      NameCase{"C:evil", false, "drive letter"}, NameCase{"c:\\evil", false, "drive letter"},
+                      NameCase{"", false, "empty"}, NameCase{"\\etc\\passwd", true, "etc/passwd"},
+                      NameCase{"/Untitled/a", true, "Untitled/a"}, NameCase{"C:evil", true, "evil"},
+                      NameCase{"c:\\evil", true, "evil"}, NameCase{"\\\\server\\share", true, "server/share"},
                       NameCase{"..\\evil", false, "'..'"}, NameCase{"a\\..\\..\\evil", false, "'..'"},
-                      NameCase{"a\\.\\b", false, "'.'"}, NameCase{"..", false, "'..'"},
-                      NameCase{"dir\\", false, "separator"}));
+                      NameCase{"a/../b", false, "'..'"}, NameCase{"a\\.\\b", true, "a/b"},
+                      NameCase{"..", false, "'..'"}, NameCase{".", false, "nothing"}, NameCase{"\\", false, "nothing"},
+                      NameCase{"dir\\", true, "dir"}));
+
+TEST(MemberPath, SaysWhatWasTakenAway) {
+    NameDecoder decoder;
+    PathDecision root = DecideMemberPath(std::string("\\a\\b\\"), decoder);
+    EXPECT_TRUE(root.rootStripped);
+    EXPECT_FALSE(root.driveStripped);
+    EXPECT_TRUE(root.endsInSeparator);
+    PathDecision drive = DecideMemberPath(std::string("C:\\a"), decoder);
+    EXPECT_FALSE(drive.rootStripped);
+    EXPECT_TRUE(drive.driveStripped);
+    EXPECT_FALSE(drive.endsInSeparator);
+    PathDecision plain = DecideMemberPath(std::string("a\\b"), decoder);
+    EXPECT_FALSE(plain.rootStripped || plain.driveStripped || plain.endsInSeparator);
+}
 
 TEST(MemberPath, ControlBytesAreWrittenEscaped) {
-    PathDecision d = DecideMemberPath({'a', 0x0107, 'b'}, NameDecoder());
+    PathDecision d = DecideMemberPath(std::vector<uint32_t>{'a', 0x0107, 'b'}, NameDecoder());
     ASSERT_TRUE(d.allowed);
     EXPECT_EQ(d.Joined(), "a\\x01\\x07b");
 }
@@ -135,6 +151,34 @@ TEST_F(TargetFolderTest, APlantedFileLinkIsNotFollowed) {
     EXPECT_EQ(Contents(outside_ + "/victim"), "keep");
     EXPECT_FALSE(std::filesystem::is_symlink(root_ + "/out/f.txt"));
     EXPECT_EQ(Contents(root_ + "/out/f.txt"), "new");
+}
+
+TEST_F(TargetFolderTest, OpensAndMakesFoldersAndSaysHowManyItMade) {
+    std::string error;
+    size_t made = 0;
+    int fd = folder_.OpenFolder({"x", "y"}, true, error, &made);
+    ASSERT_GE(fd, 0) << error;
+    ::close(fd);
+    EXPECT_EQ(made, 2u);
+    fd = folder_.OpenFolder({"x", "y", "z"}, true, error, &made);
+    ASSERT_GE(fd, 0) << error;
+    ::close(fd);
+    EXPECT_EQ(made, 1u);
+    EXPECT_LT(folder_.OpenFolder({"x", "missing"}, false, error), 0);
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/out/x/missing"));
+}
+
+TEST_F(TargetFolderTest, AFileSystemThatKeepsCaseIsFoundSo) {
+    // /tmp keeps case on the systems the tests run on; the probe leaves nothing.
+    EXPECT_FALSE(folder_.FoldsCase());
+    EXPECT_TRUE(std::filesystem::is_empty(root_ + "/out"));
+}
+
+TEST_F(TargetFolderTest, RemovingWhatIsAlreadyGoneCountsAsDone) {
+    int dir = folder_.descriptor();
+    EXPECT_TRUE(RemoveEntry(dir, "never-there"));
+    std::filesystem::create_directory(root_ + "/out/folder");
+    EXPECT_FALSE(RemoveEntry(dir, "folder"));  // not a file: a real failure
 }
 
 TEST_F(TargetFolderTest, AFileOnTheWayIsNoFolder) {
