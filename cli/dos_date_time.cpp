@@ -42,4 +42,27 @@ std::optional<std::time_t> DosDateTimeToLocal(uint32_t value) {
     return t;
 }
 
+std::optional<std::time_t> MemberTime(std::optional<uint32_t> unixTime, uint32_t dosDateTime) {
+    if (unixTime) return static_cast<std::time_t>(*unixTime);
+    return DosDateTimeToLocal(dosDateTime);
+}
+
+namespace {
+std::tm Local(std::time_t when) {
+    std::tm tm{};
+    localtime_r(&when, &tm);
+    return tm;
+}
+}  // namespace
+
+std::string FormatLocalDate(std::time_t when) {
+    std::tm tm = Local(when);
+    return fmt::format("{:04}-{:02}-{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+std::string FormatLocalTime(std::time_t when) {
+    std::tm tm = Local(when);
+    return fmt::format("{:02}:{:02}:{:02}", tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
 }  // namespace lzhview

@@ -26,4 +26,12 @@ std::string FormatDosTime(uint32_t value);
 // field is out of range.
 std::optional<std::time_t> DosDateTimeToLocal(uint32_t value);
 
+// A member's time: its Unix time where the header stores one (exact, in no
+// zone), else its MS-DOS date and time read as local time.
+std::optional<std::time_t> MemberTime(std::optional<uint32_t> unixTime, uint32_t dosDateTime);
+
+// "YYYY-MM-DD" and "HH:MM:SS" of a moment in local time.
+std::string FormatLocalDate(std::time_t when);
+std::string FormatLocalTime(std::time_t when);
+
 }  // namespace lzhview
