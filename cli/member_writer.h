@@ -1,0 +1,121 @@
+// What an extraction puts below the target folder for each member: a file, a
+// folder or a symbolic link, with the mode and time the archive stores.
+//
+// A member is made ready on the calling thread, in archive order (Prepare):
+// its path decided, what must not be written refused, its folders made, and a
+// temporary file (or link) made in its folder. A file's bytes then go into the
+// temporary file, on any thread. Place, again on the calling thread in archive
+// order, renames it into place, so a later member of the same path replaces
+// an earlier one and no member is seen half-written under its own name.
+// Folders get their modes and times last (FinishFolders), after their
+// contents.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/member_name.h"
+#include "cli/safe_path.h"
+#include "cli/temporary_files.h"
+
+namespace lzhview {
+
+// What the archive says about a member, for writing it.
+struct MemberFacts {
+    enum class Kind { kFile, kFolder, kLink };
+    Kind kind = Kind::kFile;
+    std::string nameBytes;   // the path's bytes as listed; for a link the part before '|'
+    std::string linkTarget;  // a link's target, as stored
+    std::optional<uint16_t> unixMode;
+    std::optional<uint32_t> unixTime;
+    uint32_t dosDateTime = 0;  // date in the upper 16 bits, time in the lower
+};
+
+// A member between Prepare and Place.
+struct PendingMember {
+    MemberFacts::Kind kind = MemberFacts::Kind::kFile;
+    std::string path;        // as written, '/' between folders
+    int folder = -1;         // its folder
+    std::string temporary;   // its temporary name in that folder
+    int descriptor = -1;     // a file's temporary file, open for writing
+    bool replaces = false;   // may take the place of what stands there
+    mode_t mode = 0;
+    std::optional<std::time_t> time;
+
+    PendingMember() = default;
+    PendingMember(PendingMember&& other) noexcept;
+    PendingMember& operator=(PendingMember&& other) noexcept;
+    ~PendingMember();  // closes what is still open
+};
+
+// How a file member's bytes ended.
+enum class MemberEnd {
+    kWhole,        // every byte, CRC as stored
+    kCrcMismatch,  // every byte, another CRC: still put in place (and reported)
+    kFailed,       // cut short, an unknown method, a failed write: nothing is left
+};
+
+class MemberWriter {
+public:
+    // `temporary` must outlive the writer. Reads the process's umask.
+    MemberWriter(const TargetFolder& target, const NameDecoder& decoder, bool force, TemporaryFiles& temporary);
+
+    // The member's path as it would be written ("" when refused), for
+    // choosing members and for messages.
+    std::string PathOf(const MemberFacts& facts) const;
+
+    // Makes the member ready. False with `problem` ("refused: ...", "not
+    // extracted: ...") when nothing is to be written for it. A folder is
+    // made at once and needs no Place.
+    bool Prepare(const MemberFacts& facts, PendingMember& pending, std::string& problem);
+
+    // Puts a prepared file or link in place; "" when it is there, else why
+    // not. The pending member is closed either way.
+    std::string Place(PendingMember& pending, MemberEnd end);
+
+    // The folder members' modes and times, deepest first; what failed.
+    std::vector<std::string> FinishFolders();
+
+    // Notes for the user, each said once per run: leading separators or a
+    // drive letter taken away. Taken by the caller.
+    std::vector<std::string> TakeNotes();
+
+    mode_t umask() const { return umask_; }
+    bool foldsCase() const { return foldsCase_; }
+
+private:
+    struct FolderToFinish {
+        std::vector<std::string> components;
+        std::optional<mode_t> mode;
+        std::optional<std::time_t> time;
+    };
+
+    std::string Key(const std::string& path) const;  // the path as the file system compares it
+    mode_t ModeFor(const MemberFacts& facts) const;
+    std::string LinkTarget(const std::string& bytes) const;
+    void Note(bool& said, const std::string& text);
+    bool PrepareFolder(const MemberFacts& facts, const PathDecision& decision, std::string& problem);
+
+    const TargetFolder& target_;
+    const NameDecoder& decoder_;
+    TemporaryFiles& temporary_;
+    bool force_;
+    bool foldsCase_;
+    mode_t umask_;
+    std::map<std::string, std::string> claimed_;   // key: path, of members prepared
+    std::set<std::string> links_;                  // keys of links this run makes
+    std::set<std::string> madeFolders_;            // keys of folders this run made
+    std::map<std::string, FolderToFinish> folders_;  // key: the last folder member of each path
+    std::vector<std::string> notes_;
+    bool saidRoot_ = false;
+    bool saidDrive_ = false;
+};
+
+}  // namespace lzhview
