@@ -1,4 +1,4 @@
-// Member headers of LZH archives, levels 0, 1 and 2: the decoded record and its reader.
+// Member headers of LZH archives, levels 0 to 3: the decoded record and its reader.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ struct MemberHeader {
     uint16_t dosTime;         // hours * 2048 + minutes * 32 + seconds / 2
     uint16_t dosDate;         // (year - 1980) * 512 + month * 32 + day
     uint8_t attribute;        // byte 19
-    uint8_t level;            // byte 20: 0, 1 or 2
+    uint8_t level;            // byte 20: 0, 1, 2 or 3
     uint8_t nameLength;       // byte 21 of a level 0 or 1 header; 0 for level 2
     char name[256];           // the member's path, at most 255 characters, zero-terminated
     uint16_t headerCrc;       // the CRC field as read; 0 when the header has none
@@ -33,14 +33,32 @@ struct MemberHeader {
     // size and 26 plus the extended headers. The next header stands at
     // headerPosition + headerLength + packedSize.
     uint32_t headerLength;
+    // What the listing does not use, for hosts that read headers with the
+    // same reader (the host kit).
+    uint8_t systemId;         // the operating-system byte, where the form has one
+    uint8_t stored;           // kStored* bits: the fields the header holds
+    uint32_t stampTime;       // levels 2 and 3: the Unix time of bytes 15..18
+};
+
+// MemberHeader::stored.
+enum : uint8_t {
+    kStoredCrc = 1u << 0,
+    kStoredSystem = 1u << 1,
+    kStoredDosTime = 1u << 2,    // dosDate and dosTime as stored (levels 0 and 1)
+    kStoredStampTime = 1u << 3,  // stampTime
+    kStoredUnixTime = 1u << 4,   // unixTime: form 34 or extended header 0x54
+    kStoredUnixMode = 1u << 5,
+    kStoredUnixIds = 1u << 6,
 };
 
 // Results of ReadMemberHeader.
 enum : uint16_t { kHeaderRead = 0, kHeaderInvalid = 1, kArchiveEnd = 2 };
 
-// Reads one header from the input stream's current position into record.
-// 0: read, the stream stands at the member's packed data; 1: invalid
-// (errorFlag set); 2: the archive ends here.
+// Reads one header from the input stream's current position into record,
+// with ParseMemberHeader (archive/member_header_parser.h) over the input
+// stream. 0: read, the stream stands at the member's packed data; 1: invalid
+// (errorFlag set); 2: the archive ends here (an end byte, no bytes, or a
+// header cut short inside its fixed part).
 uint16_t ReadMemberHeader(MemberHeader& record, FilterContext& context);
 
 // Steps of the reader. osName from an operating-system id byte: "MSDOS" for

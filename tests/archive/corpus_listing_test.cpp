@@ -1,8 +1,8 @@
 // Real archives from many archivers, listed through the entry points and
-// compared with the corpus manifest: every member at levels 0 to 2 (levels 0
-// and 1 of forms 20, 22, 23, 25 and 34) at its index with its size; at the
-// first header of any other kind the listing ends with the invalid-header
-// error.
+// compared with the corpus manifest: every member at levels 0 to 3 (levels 0
+// and 1 of forms 20, 22, 23, 25, 34 and longer ones) at its index with its
+// size; at the first header of any other kind the listing ends with the
+// invalid-header error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,15 +41,16 @@ std::vector<Row> ReadManifest(const fs::path& path) {
     return rows;
 }
 
-// A header the filter reads: levels 0 to 2 with an "-l" method, levels 0 and
-// 1 in one of the five forms. A "?" row follows a level 2 header whose total
-// another walker took at its word; the filter reads it.
+// A header the filter reads: levels 0 to 3 with an "-l" method, levels 0 and
+// 1 in one of the five forms or longer (OS-9/68K LHa's 38). A "?" row follows
+// a level 2 or 3 header whose length another walker took at its word; the
+// filter reads it.
 bool Readable(const Row& r) {
     if (r.method.rfind("-l", 0) != 0) return false;
-    if (r.level == "?") return true;
-    if (r.level == "2") return true;
+    if (r.level == "?" || r.level == "2" || r.level == "3") return true;
     if (r.level != "0" && r.level != "1") return false;
-    return r.form == "20" || r.form == "22" || r.form == "23" || r.form == "25" || r.form == "34";
+    const int form = std::stoi(r.form);
+    return form == 20 || form == 22 || form == 23 || form >= 25;
 }
 
 std::vector<uint8_t> Slurp(const fs::path& path) {
@@ -104,8 +105,9 @@ protected:
         size_t first = 0;
         if (rows[0].method == "open") {
             first = 1;
+            // The archive starts beyond the first 4,096 bytes: its members
+            // are no rows here (the scan's own tests list them).
             if (rows[0].size == "9") {
-                EXPECT_EQ(opened, LZH_OPEN_NO_HEADER);
                 api.streamClose(stream.stream(), context);
                 api.freeProc(context);
                 return;

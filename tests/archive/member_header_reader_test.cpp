@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "archive/member_header.h"
@@ -116,15 +117,81 @@ TEST(MemberHeaderForms, Form25ReadsTheChainAndStandsBehindIt) {
     EXPECT_EQ(MemberDataSize(r.header()), 100u);
 }
 
+// Below the CRC and system byte no size is read; level 1 needs room for its
+// first extended header size behind them as well.
 TEST(MemberHeaderForms, AnyOtherDifferenceIsInvalid) {
-    for (int d : {-1, 0, 5, 21, 24, 26, 33, 35, 38}) {
+    struct Case {
+        uint8_t level;
+        int d;
+    };
+    for (Case c : {Case{0, -1}, Case{0, 0}, Case{0, 5}, Case{0, 21}, Case{1, 21}, Case{1, 24}}) {
         Member m = Level0("abcdefghij", 22);
         std::vector<uint8_t> bytes = lzhtest::ArchiveBytes({m});
-        bytes[0] = static_cast<uint8_t>(10 + d);
+        bytes[0] = static_cast<uint8_t>(10 + c.d);
+        bytes[20] = c.level;
         bytes.resize(bytes.size() + 300, 0x11);  // enough bytes to read whatever size
         Reader r(bytes);
-        EXPECT_EQ(r.Read(), kHeaderInvalid) << "d = " << d;
-        EXPECT_EQ(r.open.ctx().errorFlag, 1) << "d = " << d;
+        EXPECT_EQ(r.Read(), kHeaderInvalid) << "level " << int(c.level) << ", d = " << c.d;
+        EXPECT_EQ(r.open.ctx().errorFlag, 1) << "level " << int(c.level) << ", d = " << c.d;
+    }
+}
+
+// A level 0 or 1 header of a size the table has no form for: the CRC and
+// the system byte, then bytes passed over up to the header's end; level 1
+// keeps its last two bytes as the first extended header size. OS-9/68K LHa
+// writes d = 38 (13 bytes behind the system byte, then two of zero).
+std::vector<uint8_t> LongHeader(uint8_t level, int d, const std::vector<uint8_t>& chain,
+                                const std::vector<uint8_t>& data) {
+    const std::string name = level == 0 ? "long.dat" : "";
+    std::vector<uint8_t> h = {0, 0, '-', 'l', 'h', '0', '-'};
+    const uint32_t packed = static_cast<uint32_t>(data.size() + chain.size());
+    for (uint32_t v : {packed, uint32_t(data.size()), lzhtest::DosStamp(2011, 4, 5, 6, 7, 8)})
+        for (int i = 0; i < 4; ++i) h.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    h.push_back(0x20);
+    h.push_back(level);
+    h.push_back(static_cast<uint8_t>(name.size()));
+    h.insert(h.end(), name.begin(), name.end());
+    h.push_back(0x34);  // CRC
+    h.push_back(0x12);
+    h.push_back('K');
+    while (static_cast<int>(h.size()) < 2 + static_cast<int>(name.size()) + d) h.push_back(0x77);
+    if (level == 1) {  // the first extended header size
+        h[h.size() - 2] = chain.empty() ? 0 : static_cast<uint8_t>(chain.size());
+        h[h.size() - 1] = 0;
+    }
+    h[0] = static_cast<uint8_t>(h.size() - 2);
+    h.insert(h.end(), chain.begin(), chain.end());
+    h.insert(h.end(), data.begin(), data.end());
+    h.push_back(0);
+    return h;
+}
+
+TEST(MemberHeaderForms, LongerLevel0HeadersReadCrcAndSystemAndPassOverTheRest) {
+    for (int d : {24, 26, 33, 35, 38, 120}) {
+        Reader r(LongHeader(0, d, {}, {1, 2, 3}));
+        ASSERT_EQ(r.Read(), kHeaderRead) << d;
+        EXPECT_STREQ(r.header().name, "long.dat") << d;
+        EXPECT_EQ(r.header().headerCrc, 0x1234) << d;
+        EXPECT_EQ(r.header().systemId, 'K') << d;
+        EXPECT_STREQ(r.header().osName, "Unknown") << d;
+        EXPECT_EQ(r.header().dosDate, lzhtest::DosStamp(2011, 4, 5, 6, 7, 8) >> 16) << d;
+        EXPECT_EQ(r.header().extendedSize, 0) << d;
+        EXPECT_EQ(r.header().headerLength, 2u + 8 + d) << d;
+        EXPECT_EQ(r.position(), 2u + 8 + d) << d;  // at the data
+    }
+}
+
+TEST(MemberHeaderForms, LongerLevel1HeadersKeepTheirLastTwoBytesAsTheFirstSize) {
+    // A file name extended header of 11 bytes: type, "long.txt", next size 0.
+    const std::vector<uint8_t> chain = {0x01, 'l', 'o', 'n', 'g', '.', 't', 'x', 't', 0, 0};
+    for (int d : {26, 33, 38, 60}) {
+        Reader r(LongHeader(1, d, chain, {9, 9}));
+        ASSERT_EQ(r.Read(), kHeaderRead) << d;
+        EXPECT_STREQ(r.header().name, "long.txt") << d;
+        EXPECT_EQ(r.header().headerCrc, 0x1234) << d;
+        EXPECT_EQ(r.header().extendedSize, chain.size()) << d;
+        EXPECT_EQ(MemberDataSize(r.header()), 2u) << d;
+        EXPECT_EQ(r.position(), 2u + d + chain.size()) << d;
     }
 }
 
@@ -206,7 +273,7 @@ TEST(MemberHeaderNames, KeepsTheFirst255Characters) {
     d.extended = {lzhtest::FileNameExt(std::string(200, 'f')), lzhtest::DirectoryExt(std::string(100, 'd'))};
     Reader rd(lzhtest::ArchiveBytes({d}));
     ASSERT_EQ(rd.Read(), kHeaderRead);
-    EXPECT_EQ(std::string(rd.header().name), std::string(100, 'd') + std::string(155, 'f'));
+    EXPECT_EQ(std::string(rd.header().name), std::string(100, 'd') + "\\" + std::string(154, 'f'));
 }
 
 TEST(MemberHeaderLevel2, UnixExtendedHeadersFillTheirFields) {
@@ -475,6 +542,188 @@ TEST(MemberHeaderReader, ReadsWithTwoReadsAndOneSeekForLevel2) {
     EXPECT_EQ(calls[3].count, 4u);
     EXPECT_EQ(calls[4].count, 4u);
     EXPECT_STREQ(r.header().name, "ab");
+}
+
+}  // namespace
+
+namespace {
+
+// Mend: a level 2 header's length is its 16-bit total whatever byte 0 holds;
+// below 24, byte 0 asks for less than the fixed part, which is read on. jlha
+// writes 0x0112 for a name of 240 characters. (A low byte of 0 is the end
+// byte: writers pad such a header by one byte.)
+TEST(MemberHeaderLevel2, TotalsWithAnyLowByteAreRead) {
+    for (uint32_t total : {0x101u, 0x105u, 0x112u, 0x114u, 0x117u, 0x201u}) {
+        Member m;
+        m.level = 2;
+        m.extended = {lzhtest::FileNameExt(std::string(total - 29, 'n'))};
+        m.data = {1, 2, 3};
+        Member next;
+        next.level = 2;
+        next.extended = {lzhtest::FileNameExt("next")};
+        Reader r(lzhtest::ArchiveBytes({m, next}));
+        ASSERT_EQ(r.Read(), kHeaderRead) << total;
+        EXPECT_EQ(r.header().headerSize, total & 0xFF) << total;
+        EXPECT_EQ(r.header().headerLength, total) << total;
+        EXPECT_EQ(std::string(r.header().name), std::string(total - 29, 'n').substr(0, 255)) << total;
+        EXPECT_EQ(r.position(), total) << total;
+        // The next header follows the data.
+        r.open.input().stream()->Seek(r.open.input().stream(), 0, static_cast<int32_t>(total + 3));
+        ASSERT_EQ(r.Read(), kHeaderRead) << total;
+        EXPECT_STREQ(r.header().name, "next") << total;
+    }
+}
+
+TEST(MemberHeaderLevel2, SmallLowByteCutInsideTheFixedPartEndsTheArchive) {
+    Member m;
+    m.level = 2;
+    m.extended = {lzhtest::FileNameExt(std::string(0x112 - 29, 'n'))};
+    std::vector<uint8_t> bytes = lzhtest::HeaderBytes(m);
+    bytes.resize(25);
+    Reader r(bytes);
+    EXPECT_EQ(r.Read(), kArchiveEnd);
+    EXPECT_EQ(r.open.ctx().errorFlag, 0);
+}
+
+// Mend: a folder of extended header 0x02 that does not end in a separator
+// (Amiga LhA 1.22) is joined to the name with one, in either order.
+TEST(MemberHeaderNames, FolderWithoutSeparatorGetsOne) {
+    struct Case {
+        std::vector<lzhtest::ExtendedHeader> chain;
+        const char* name;
+    };
+    const Case cases[] = {
+        {{lzhtest::DirectoryExt("subdir/subdir2"), lzhtest::FileNameExt("hello.txt")}, "subdir\\subdir2\\hello.txt"},
+        {{lzhtest::FileNameExt("hello.txt"), lzhtest::DirectoryExt("subdir/subdir2")}, "subdir\\subdir2\\hello.txt"},
+        {{lzhtest::DirectoryExt("subdir/subdir2/"), lzhtest::FileNameExt("hello.txt")}, "subdir\\subdir2\\hello.txt"},
+        {{lzhtest::ExtOf(0x02, {'d', '\\'}), lzhtest::FileNameExt("f")}, "d\\f"},
+        {{lzhtest::DirectoryExt("subdir/subdir2")}, "subdir\\subdir2"},  // no name: nothing to join
+        {{lzhtest::DirectoryExt("b"), lzhtest::DirectoryExt("a/"), lzhtest::FileNameExt("f")}, "a\\b\\f"},
+    };
+    for (const Case& c : cases) {
+        Member m;
+        m.level = 2;
+        m.osId = 'A';
+        m.extended = c.chain;
+        Reader r(lzhtest::ArchiveBytes({m}));
+        ASSERT_EQ(r.Read(), kHeaderRead) << c.name;
+        EXPECT_STREQ(r.header().name, c.name);
+    }
+}
+
+// A level 3 header (OS/2 LHA 2.08): bytes 0..1 hold 4, 24..27 the whole
+// header's length, 28..31 the first extended header size; each extended
+// header ends in a 32-bit next size.
+struct Level3 {
+    std::vector<std::vector<uint8_t>> blocks;  // type and contents
+    uint32_t padding = 0;                      // bytes counted in the length behind the chain
+    std::optional<uint32_t> length;
+    std::vector<uint8_t> data = {0xD1, 0xD2};
+
+    std::vector<uint8_t> Bytes() const {
+        std::vector<uint8_t> h = {4, 0, '-', 'l', 'h', '0', '-'};
+        auto put32 = [&h](uint32_t v) {
+            for (int i = 0; i < 4; ++i) h.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        };
+        put32(static_cast<uint32_t>(data.size()));
+        put32(static_cast<uint32_t>(data.size()));
+        put32(951782400);  // 2000-02-29 00:00:00
+        h.push_back(0x20);
+        h.push_back(3);
+        h.push_back(0xCD);  // CRC
+        h.push_back(0xAB);
+        h.push_back('2');
+        uint32_t chain = 0;
+        for (const auto& b : blocks) chain += static_cast<uint32_t>(b.size()) + 4;
+        put32(length.value_or(32 + chain + padding));
+        put32(blocks.empty() ? 0 : static_cast<uint32_t>(blocks[0].size()) + 4);
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            h.insert(h.end(), blocks[i].begin(), blocks[i].end());
+            put32(i + 1 < blocks.size() ? static_cast<uint32_t>(blocks[i + 1].size()) + 4 : 0);
+        }
+        h.insert(h.end(), padding, 0);
+        h.insert(h.end(), data.begin(), data.end());
+        h.push_back(0);
+        return h;
+    }
+};
+
+std::vector<uint8_t> TypeAnd(uint8_t type, const std::string& contents) {
+    std::vector<uint8_t> b = {type};
+    for (char c : contents) b.push_back(static_cast<uint8_t>(c));
+    return b;
+}
+
+TEST(MemberHeaderLevel3, ReadsItsFieldsAndItsChain) {
+    Level3 h;
+    h.blocks = {TypeAnd(0x00, "\x11\x22"), TypeAnd(0x01, "HELLO.TXT"), TypeAnd(0x02, "sub\xFF"),
+                {0x50, 0xA4, 0x81}};
+    const std::vector<uint8_t> bytes = h.Bytes();
+    Reader r(bytes);
+    ASSERT_EQ(r.Read(), kHeaderRead);
+    const MemberHeader& m = r.header();
+    EXPECT_EQ(m.level, 3);
+    EXPECT_EQ(m.headerSize, 4);
+    EXPECT_EQ(m.packedSize, 2u);
+    EXPECT_EQ(m.headerCrc, 0xABCD);
+    EXPECT_EQ(m.systemId, '2');
+    EXPECT_STREQ(m.osName, "Unknown");
+    EXPECT_EQ(m.dosDate, 0x285D);
+    EXPECT_EQ(m.stampTime, 951782400u);
+    EXPECT_EQ(m.unixMode, 0x81A4);
+    EXPECT_STREQ(m.name, "sub\\HELLO.TXT");
+    const uint32_t length = 32 + (3 + 4) + (10 + 4) + (5 + 4) + (3 + 4);
+    EXPECT_EQ(m.headerLength, length);
+    EXPECT_EQ(m.extendedSize, 0);
+    EXPECT_EQ(r.position(), length);  // at the data
+}
+
+TEST(MemberHeaderLevel3, DataBeginsAtTheLargerOfLengthAndChain) {
+    Level3 padded;
+    padded.blocks = {TypeAnd(0x01, "p")};
+    padded.padding = 3;
+    Reader p(padded.Bytes());
+    ASSERT_EQ(p.Read(), kHeaderRead);
+    EXPECT_EQ(p.header().headerLength, 32u + 6 + 3);
+    EXPECT_EQ(p.position(), 32u + 6 + 3);
+
+    Level3 shortLength = padded;
+    shortLength.padding = 0;
+    shortLength.length = 20;
+    Reader s(shortLength.Bytes());
+    ASSERT_EQ(s.Read(), kHeaderRead);
+    EXPECT_EQ(s.header().headerLength, 38u);
+    EXPECT_EQ(s.position(), 38u);
+
+    Level3 none;
+    Reader n(none.Bytes());
+    ASSERT_EQ(n.Read(), kHeaderRead);
+    EXPECT_STREQ(n.header().name, "");
+    EXPECT_EQ(n.position(), 32u);
+}
+
+TEST(MemberHeaderLevel3, BrokenHeadersAreInvalidOrEndTheArchive) {
+    Level3 h;
+    h.blocks = {TypeAnd(0x01, "a")};
+    std::vector<uint8_t> cut = h.Bytes();
+    cut.resize(30);  // inside the fixed part
+    Reader c(cut);
+    EXPECT_EQ(c.Read(), kArchiveEnd);
+
+    std::vector<uint8_t> tiny = h.Bytes();
+    tiny[28] = 4;  // a block of 4 bytes has no room for its type
+    Reader t(tiny);
+    EXPECT_EQ(t.Read(), kHeaderInvalid);
+
+    std::vector<uint8_t> huge = h.Bytes();
+    huge[31] = 0x01;  // a first size beyond 65,535
+    Reader g(huge);
+    EXPECT_EQ(g.Read(), kHeaderInvalid);
+
+    std::vector<uint8_t> long2g = h.Bytes();
+    long2g[27] = 0x80;  // a length of 2^31 or more
+    Reader l(long2g);
+    EXPECT_EQ(l.Read(), kHeaderInvalid);
 }
 
 }  // namespace

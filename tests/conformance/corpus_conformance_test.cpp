@@ -29,15 +29,16 @@ bool KnownMethod(const std::string& method) {
 }
 
 // A header that the filter reads: levels 0 and 1 of forms 20, 22, 23, 25 and
-// 34, and level 2, with a method string of the shape "-l??-".
+// 34 and of longer sizes (OS-9/68K LHa's 38), and levels 2 and 3, with a
+// method string of the shape "-l??-".
 bool ReadableHeader(const ManifestRow& row) {
     const std::string& method = row["method"];
     if (method.size() != 5 || method[0] != '-' || method[1] != 'l' || method[4] != '-') return false;
     const std::string& level = row["level"];
-    if (level == "2") return true;
+    if (level == "2" || level == "3") return true;
     if (level != "0" && level != "1") return false;
     static const std::set<std::string> kForms = {"20", "22", "23", "25", "34"};
-    return kForms.count(row["form"]) != 0;
+    return kForms.count(row["form"]) != 0 || std::stoi(row["form"]) > 25;
 }
 
 // Loose name check: the manifest's name, '/' as backslash, case folded, is
@@ -75,7 +76,7 @@ protected:
             // takes such a header's length from its extended headers and reads
             // on, so the rows behind a readable level-2 header stay readable.
             bool lostBehindLevel2 = row["level"] == "?" && afterLevel2_;
-            afterLevel2_ = row["level"] == "2" || lostBehindLevel2;
+            afterLevel2_ = row["level"] == "2" || row["level"] == "3" || lostBehindLevel2;
             if (!lostBehindLevel2 && !ReadableHeader(row)) {
                 readable_ = false;
                 endsInvalid_ = true;
