@@ -31,9 +31,15 @@ struct ExtractOptions {
     bool toStdout = false;
     bool force = false;
     unsigned jobs = 0;  // members extracted at once; 0: one per processor, at most 8
+    bool verbose = false;  // -v: name each member that came out whole
 };
 int RunExtract(const CommonOptions& common, const ExtractOptions& options);
 
-int RunTest(const CommonOptions& common, const std::string& archive, unsigned jobs);
+struct TestOptions {
+    std::vector<std::string> archives;
+    unsigned jobs = 0;   // members decoded at once; 0: one per processor, at most 8
+    bool quiet = false;  // -q: print only the members that failed
+};
+int RunTest(const CommonOptions& common, const TestOptions& options);
 
 }  // namespace lzhview

@@ -1,10 +1,12 @@
 // lzhview list: the members of archives as a table, or as JSON.
 #include <cstdio>
+#include <optional>
 #include <fmt/format.h>
 
 #include "cli/commands.h"
 #include "cli/dos_date_time.h"
 #include "cli/json_text.h"
+#include "cli/listing_verdict.h"
 #include "cli/member_name.h"
 #include "cli/opened_archive.h"
 
@@ -46,6 +48,7 @@ bool ListArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
         return false;
     }
     ArchiveTotals totals;
+    std::optional<uint32_t> lastHeader;
     bool firstMember = true;
     if (json) fmt::print("{}{{\"archive\": {}, \"members\": [", jsonPrefix, JsonString(EscapeControls(path)));
     else PrintTableHeader();
@@ -53,23 +56,25 @@ bool ListArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
         [&](const lzhhost::SessionMember& m) {
             ++totals.members;
             totals.bytes += m.originalSize;
+            lastHeader = m.headerPosition;
             if (json) fmt::print("{}\n    {}", firstMember ? "" : ",", JsonMember(m, decoder));
             else PrintTableRow(m, decoder);
             firstMember = false;
         },
         false);
-    bool complete = listing.end == lzhhost::ListingEnd::kComplete;
+    const ListingVerdict verdict = JudgeListing(archive, listing, lastHeader);
+    const bool complete = !verdict.failed;
     if (json) {
-        fmt::print("{}], \"totalMembers\": {}, \"totalSize\": {}, \"error\": {}}}", firstMember ? "" : "\n  ",
-                   totals.members, totals.bytes, complete ? "null" : JsonString(lzhhost::ListingEndText(listing)));
+        std::string error = complete ? "null" : JsonString(EscapeControls(verdict.messages.front()));
+        std::string warning = verdict.warned ? JsonString(EscapeControls(verdict.messages.front())) : "null";
+        fmt::print("{}], \"totalMembers\": {}, \"totalSize\": {}, \"error\": {}, \"warning\": {}}}",
+                   firstMember ? "" : "\n  ", totals.members, totals.bytes, error, warning);
     } else {
         fmt::print("{:->10}  {:-<10}  {:-<8}  {:-<7}  {:->5}  {:-<4}\n", "", "", "", "", "", "");
         fmt::print("{:>10}  {} member{}\n", totals.bytes, totals.members, totals.members == 1 ? "" : "s");
     }
     std::fflush(stdout);
-    if (!complete)
-        PrintError(fmt::format("{}: {} after {} member{}", path, lzhhost::ListingEndText(listing), totals.members,
-                               totals.members == 1 ? "" : "s"));
+    verdict.Print();
     return complete;
 }
 

@@ -26,12 +26,12 @@ int main(int argc, char** argv) {
 
     ListOptions list;
     CLI::App* listCommand = app.add_subcommand("list", "List the members of archives");
-    listCommand->add_option("ARCHIVE", list.archives, "Archives to list")->required();
+    listCommand->add_option("ARCHIVE", list.archives, "Archives to list ('-': standard input)")->required();
     listCommand->add_flag("--json", list.json, "Print the listing as JSON");
 
     ExtractOptions extract;
     CLI::App* extractCommand = app.add_subcommand("extract", "Extract members of an archive");
-    extractCommand->add_option("ARCHIVE", extract.archive, "Archive to extract from")->required();
+    extractCommand->add_option("ARCHIVE", extract.archive, "Archive to extract from ('-': standard input)")->required();
     extractCommand->add_option("MEMBER", extract.members, "Members to extract, by name as listed (default: all)");
     extractCommand->add_option("-C,--directory", extract.directory, "Folder to extract into (default: .)");
     extractCommand->add_flag("--stdout", extract.toStdout, "Write the members' bytes to standard output");
@@ -39,13 +39,15 @@ int main(int argc, char** argv) {
     const std::string jobsHelp = "Members extracted at once, each by a filter context on a thread of its own "
                                  "(default: one per processor, at most 8)";
     extractCommand->add_option("-j,--jobs", extract.jobs, jobsHelp)->check(CLI::Range(1u, 256u));
+    extractCommand->add_flag("-v,--verbose", extract.verbose,
+                             "Name each member once it is extracted whole (on standard error with --stdout)");
 
-    std::string testArchive;
+    TestOptions test;
     CLI::App* testCommand = app.add_subcommand("test", "Decode every member and check its CRC-16");
-    testCommand->add_option("ARCHIVE", testArchive, "Archive to test")->required();
-    unsigned testJobs = 0;
-    testCommand->add_option("-j,--jobs", testJobs, "Members decoded at once (default: one per processor, at most 8)")
+    testCommand->add_option("ARCHIVE", test.archives, "Archives to test ('-': standard input)")->required();
+    testCommand->add_option("-j,--jobs", test.jobs, "Members decoded at once (default: one per processor, at most 8)")
         ->check(CLI::Range(1u, 256u));
+    testCommand->add_flag("-q,--quiet", test.quiet, "Print only the members that failed, each with its archive");
 
     try {
         app.parse(argc, argv);
@@ -57,6 +59,6 @@ int main(int argc, char** argv) {
     if (info->parsed()) return RunInfo(common, infoLibrary);
     if (listCommand->parsed()) return RunList(common, list);
     if (extractCommand->parsed()) return RunExtract(common, extract);
-    if (testCommand->parsed()) return RunTest(common, testArchive, testJobs);
+    if (testCommand->parsed()) return RunTest(common, test);
     return kExitUsage;
 }

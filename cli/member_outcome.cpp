@@ -3,29 +3,59 @@
 #include <cstring>
 #include <fmt/format.h>
 
+#include "cli/member_name.h"
+
 namespace lzhview {
 
 namespace {
 constexpr uint16_t kStatusOutOfRange = 2;
 }
 
+MemberExpectation ExpectationOf(MemberFactsReader& reader, uint32_t headerPosition, uint64_t archiveSize) {
+    MemberExpectation expected;
+    const lzhkit_member* header = reader.Read(headerPosition);
+    if (header == nullptr) return expected;
+    expected.headerRead = true;
+    if ((header->flags & LZHKIT_HAS_CRC) != 0) expected.crc = header->crc;
+    expected.method = header->method;
+    expected.dataPastEnd = header->next_position > archiveSize;
+    return expected;
+}
+
+std::string Grouped(uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
 std::string WriteProblem(int writeError) {
     return writeError != 0 ? fmt::format("write failed: {}", std::strerror(writeError)) : "write failed";
 }
 
+std::string ReadFailureText(int readError) {
+    return fmt::format("reading the archive failed: {}", std::strerror(readError));
+}
+
 std::string ExtractionProblem(const lzhhost::Extraction& extraction, const MemberSink& sink, uint64_t originalSize,
-                              int writeError) {
+                              int writeError, int readError, const MemberExpectation& expected) {
+    if (readError != 0) return ReadFailureText(readError);
     if (extraction.result != 0)
         return extraction.status == kStatusOutOfRange ? "the filter refused the request (index out of range)"
                                                       : fmt::format("the filter refused the request (result {})",
                                                                     extraction.result);
     if (sink.forwardFailed()) return WriteProblem(writeError);
-    if (sink.overflowed()) return fmt::format("more data than the header's {} bytes", originalSize);
+    if (sink.overflowed()) return fmt::format("more data than the header's {} bytes", Grouped(originalSize));
     if (extraction.status != 0 || sink.count() != originalSize) {
+        if (expected.headerRead && !IsKnownMethod(expected.method.c_str()))
+            return "unknown method " + EscapeControls(expected.method);
         if (sink.count() < originalSize)
-            return fmt::format("data damaged or cut short ({} of {} bytes)", sink.count(), originalSize);
-        return "the filter reported a failure (damaged data or an unknown method)";
+            return fmt::format("{} at byte {} of {}", expected.dataPastEnd ? "cut short" : "data damaged: decoding stopped",
+                               Grouped(sink.count()), Grouped(originalSize));
+        return "the filter reported a failure (damaged data)";
     }
+    if (!expected.headerRead) return "its header could not be read again for the CRC";
+    if (expected.crc && *expected.crc != sink.crc())
+        return fmt::format("CRC mismatch (header {:04x}, data {:04x})", *expected.crc, sink.crc());
     return {};
 }
 

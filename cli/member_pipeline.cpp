@@ -1,15 +1,15 @@
 #include "cli/member_pipeline.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "host/file_stream.h"
 
 namespace lzhview {
 
@@ -34,11 +34,12 @@ struct Shared {
     bool closing = false;
 };
 
-void Work(const ArchiveToReopen& archive, const MemberSteps& steps, Shared& shared) {
+void Work(const SharedArchive& archive, const MemberSteps& steps, Shared& shared) {
     lzhhost::FileStream file;
+    file.ReadDescriptor(archive.descriptor);
     lzhhost::ArchiveSession session(archive.loader.api());
-    const bool opened = file.OpenRead(archive.path) &&
-                        session.Open(file.stream(), archive.fileType, archive.path) == LZH_OPEN_OK;
+    const bool opened = session.Open(file.stream(), archive.fileType, archive.name) == LZH_OPEN_OK;
+    ArchiveReader reader{session, file};
     for (;;) {
         size_t member = 0;
         {
@@ -51,7 +52,7 @@ void Work(const ArchiveToReopen& archive, const MemberSteps& steps, Shared& shar
             }
             member = shared.next++;
         }
-        steps.run(member, opened ? &session : nullptr);
+        steps.run(member, opened ? &reader : nullptr);
         bool awaited = false;
         {
             std::lock_guard lock(shared.mutex);
@@ -66,7 +67,7 @@ void Work(const ArchiveToReopen& archive, const MemberSteps& steps, Shared& shar
 // The workers, told to close and joined however the run ends.
 class Workers {
 public:
-    Workers(const ArchiveToReopen& archive, const MemberSteps& steps, Shared& shared, unsigned count)
+    Workers(const SharedArchive& archive, const MemberSteps& steps, Shared& shared, unsigned count)
         : shared_(shared) {
         for (unsigned i = 0; i < count; ++i) threads_.emplace_back(Work, std::cref(archive), std::cref(steps),
                                                                    std::ref(shared));
@@ -89,21 +90,23 @@ private:
 
 unsigned DefaultJobs() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs); }
 
-unsigned JobsFor(const std::string& path, unsigned asked) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 1;
+unsigned JobsFor(int descriptor, unsigned asked) {
+    if (::lseek(descriptor, 0, SEEK_CUR) < 0) return 1;
     return asked == 0 ? DefaultJobs() : asked;
 }
 
-void RunMembers(const ArchiveToReopen& archive, lzhhost::ArchiveSession& session, size_t count, unsigned jobs,
+void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t count, unsigned jobs,
                 const MemberSteps& steps) {
     if (jobs <= 1) {
         for (size_t member = 0; member < count; ++member) {
-            if (steps.prepare(member)) steps.run(member, &session);
+            if (steps.prepare(member)) steps.run(member, &calling);
             steps.finish(member);
         }
         return;
     }
+    // The time zone read once, before any worker may convert a time: the
+    // conversions that follow find it set.
+    ::tzset();
     Shared shared;
     shared.states.assign(count, MemberState::kWaiting);
     Workers workers(archive, steps, shared, static_cast<unsigned>(std::min<size_t>(jobs, count)));

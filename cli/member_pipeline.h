@@ -1,4 +1,4 @@
-// Members extracted several at a time: each worker thread opens the archive
+// Members extracted several at a time: each worker thread reads the archive
 // in a filter context of its own, while the calling thread prepares the
 // members and takes their results in archive order. Whatever depends on the
 // order (a file made, a message printed, bytes written to standard output)
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/archive_session.h"
+#include "host/file_stream.h"
 #include "host/library_loader.h"
 
 namespace lzhview {
@@ -21,28 +22,40 @@ namespace lzhview {
 inline constexpr unsigned kMostDefaultJobs = 8;
 unsigned DefaultJobs();
 
-// The jobs for the archive at `path`: `asked`, or the default for 0; one for
-// anything but a regular file, which a worker could not open again as it is.
-unsigned JobsFor(const std::string& path, unsigned asked);
+// The jobs for the archive read through `descriptor`: `asked`, or the
+// default for 0; one for a descriptor that cannot seek, which the workers
+// could not read beside each other.
+unsigned JobsFor(int descriptor, unsigned asked);
 
-// Why a member failed whose worker could not open the archive again (its
-// session is null).
-inline constexpr const char* kNotReopened = "the archive could not be opened again";
+// Why a member failed whose worker's filter context could not open the
+// archive (its reader is null).
+inline constexpr const char* kNotReopened = "the archive could not be opened on a worker";
 
-// The archive as a worker opens it again.
-struct ArchiveToReopen {
+// The archive as the workers read it: the descriptor the calling thread
+// opened, each worker through a stream of its own (pread at its own
+// position), so every worker reads the very file the listing read, whatever
+// happens meanwhile to the path it was opened by.
+struct SharedArchive {
     const lzhhost::LibraryLoader& loader;
-    std::string path;
+    int descriptor;
     uint16_t fileType;
+    std::string name;  // as the filter is told it
+};
+
+// A filter context reading the archive: its session and the stream under it,
+// whose read failures the filter cannot see.
+struct ArchiveReader {
+    lzhhost::ArchiveSession& session;
+    lzhhost::FileStream& stream;
 };
 
 struct MemberSteps {
     // On the calling thread, member by member: true when the member is to be
     // run; false when it is done with (refused, or left to `finish`).
     std::function<bool(size_t member)> prepare;
-    // The extraction itself, on a session of its own; the session is null
-    // when the worker could not open the archive again.
-    std::function<void(size_t member, lzhhost::ArchiveSession* session)> run;
+    // The extraction itself, on a reader of its own; the reader is null when
+    // the worker's filter context could not open the archive.
+    std::function<void(size_t member, ArchiveReader* reader)> run;
     // On the calling thread, member by member, once the member is run (or
     // not to be run).
     std::function<void(size_t member)> finish;
@@ -63,9 +76,9 @@ inline constexpr size_t kMembersAheadPerJob = 16;
 inline constexpr uint64_t kHeldBytesPerJob = 2u << 20;
 
 // Takes members 0 .. count - 1 through the steps with `jobs` workers; with
-// one job, everything runs on the calling thread on `session`, the one that
-// listed the archive.
-void RunMembers(const ArchiveToReopen& archive, lzhhost::ArchiveSession& session, size_t count, unsigned jobs,
+// one job, everything runs on the calling thread on `calling`, the reader
+// that listed the archive.
+void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t count, unsigned jobs,
                 const MemberSteps& steps);
 
 }  // namespace lzhview

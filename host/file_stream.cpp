@@ -25,20 +25,29 @@ FileStream::~FileStream() { Close(); }
 void FileStream::Close() {
     if (descriptor_ >= 0 && owned_) ::close(descriptor_);
     descriptor_ = -1;
+    readFailure_ = 0;
+    seekable_ = true;
     position_ = 0;
     readAhead_.clear();
     readAhead_.shrink_to_fit();
     aheadStart_ = 0;
     aheadLength_ = 0;
-    descriptorOffset_ = 0;
+    consumed_ = 0;
 }
 
 bool FileStream::OpenRead(const std::string& path) {
     Close();
     descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     owned_ = true;
-    if (descriptor_ >= 0) readAhead_.resize(kReadAheadSize + 2 * kBlockAlignment);
+    if (descriptor_ >= 0) StartReading();
     return descriptor_ >= 0;
+}
+
+void FileStream::ReadDescriptor(int descriptor) {
+    Close();
+    descriptor_ = descriptor;
+    owned_ = false;
+    if (descriptor_ >= 0) StartReading();
 }
 
 bool FileStream::OpenWrite(const std::string& path) {
@@ -46,6 +55,19 @@ bool FileStream::OpenWrite(const std::string& path) {
     descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     owned_ = true;
     return descriptor_ >= 0;
+}
+
+// A descriptor that lseek cannot move (a pipe, a socket, a terminal) cannot
+// be read with pread either.
+void FileStream::StartReading() {
+    seekable_ = ::lseek(descriptor_, 0, SEEK_CUR) >= 0;
+    readAhead_.resize(kReadAheadSize + 2 * kBlockAlignment);
+}
+
+int32_t FileStream::ReadFailed(int error) {
+    lastError_ = error;
+    if (readFailure_ == 0) readFailure_ = error;
+    return kStreamFailed;
 }
 
 // Reads until `count` bytes have arrived or the file ends.
@@ -57,9 +79,8 @@ int32_t FileStream::Read(void* buffer, uint32_t count, uint32_t* delivered) {
         ssize_t n = ::read(f.descriptor_, static_cast<char*>(buffer) + done, count - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            f.lastError_ = errno;
             *delivered = done;
-            return kStreamFailed;
+            return f.ReadFailed(errno);
         }
         if (n == 0) break;
         done += static_cast<uint32_t>(n);
@@ -84,7 +105,9 @@ uint8_t* FileStream::BlockFor(off_t start) {
 // what the read asks for): a listing that seeks from header to header then
 // reads little beyond each header. Each block that goes on where the last one
 // ended is twice as long, up to kReadAheadSize. The position is the stream's
-// own; the descriptor is moved only when a block must be read from elsewhere.
+// own: a block is read with pread at it, or, from a descriptor that cannot
+// seek, with read where the last block ended (Seek lets the position go
+// nowhere else).
 int32_t FileStream::ReadAhead(uint8_t* buffer, uint32_t count, uint32_t* delivered) {
     uint32_t done = 0;
     while (done < count) {
@@ -97,27 +120,23 @@ int32_t FileStream::ReadAhead(uint8_t* buffer, uint32_t count, uint32_t* deliver
             position_ += take;
             continue;
         }
-        if (descriptorOffset_ != position_) {
-            if (::lseek(descriptor_, position_, SEEK_SET) < 0) {
-                lastError_ = errno;
-                *delivered = done;
-                return kStreamFailed;
-            }
-            descriptorOffset_ = position_;
+        if (!seekable_ && position_ != consumed_) {
+            *delivered = done;
+            return ReadFailed(ESPIPE);
         }
-        const bool goesOn = aheadLength_ != 0 && position_ == aheadStart_ + static_cast<off_t>(aheadLength_);
+        const bool goesOn = aheadLength_ != 0 && position_ == aheadEnd;
         blockSize_ = goesOn ? std::min(blockSize_ * 2, kReadAheadSize) : kFirstBlockSize;
         const size_t want = std::min(std::max<size_t>(blockSize_, count - done), kReadAheadSize);
-        ssize_t n = ::read(descriptor_, BlockFor(position_), want);
+        ssize_t n = seekable_ ? ::pread(descriptor_, BlockFor(position_), want, position_)
+                              : ::read(descriptor_, BlockFor(position_), want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            lastError_ = errno;
             *delivered = done;
-            return kStreamFailed;
+            return ReadFailed(errno);
         }
         aheadStart_ = position_;
         aheadLength_ = static_cast<size_t>(n);
-        descriptorOffset_ += n;
+        if (!seekable_) consumed_ += n;
         if (n == 0) break;
     }
     *delivered = done;
@@ -145,14 +164,16 @@ int32_t FileStream::Write(const void* buffer, uint32_t count, uint32_t* written)
 int32_t FileStream::Seek(uint16_t origin, int32_t offset) {
     FileStream& f = *this;
     if (!f.readAhead_.empty()) {
-        // As lseek would: any position from 0 on, none before it.
+        // As lseek would: any position from 0 on, none before it. A
+        // descriptor that cannot seek reaches only the bytes of the block
+        // read last and the position where it ends.
         off_t target = origin == kFromStart     ? static_cast<off_t>(static_cast<uint32_t>(offset))
                        : origin == kFromCurrent ? f.position_ + offset
                                                 : -1;
-        if (target < 0) {
-            f.lastError_ = EINVAL;
-            return kStreamFailed;
-        }
+        if (target < 0) return f.ReadFailed(EINVAL);
+        const bool reachable = f.seekable_ || (target >= f.aheadStart_ &&
+                                               target <= f.aheadStart_ + static_cast<off_t>(f.aheadLength_));
+        if (!reachable) return f.ReadFailed(ESPIPE);
         f.position_ = target;
         return kStreamOk;
     }
@@ -160,10 +181,7 @@ int32_t FileStream::Seek(uint16_t origin, int32_t offset) {
     if (origin == kFromStart) result = ::lseek(f.descriptor_, static_cast<off_t>(static_cast<uint32_t>(offset)), SEEK_SET);
     else if (origin == kFromCurrent) result = ::lseek(f.descriptor_, static_cast<off_t>(offset), SEEK_CUR);
     else errno = EINVAL;
-    if (result < 0) {
-        f.lastError_ = errno;
-        return kStreamFailed;
-    }
+    if (result < 0) return f.ReadFailed(errno);
     return kStreamOk;
 }
 

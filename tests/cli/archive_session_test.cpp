@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/stored_crc.h"
+#include "cli/member_outcome.h"
 #include "host/memory_stream.h"
 #include "tests/cli/archive_builder.h"
 #include "tests/cli/lzhview_run.h"
@@ -84,15 +84,22 @@ TEST_F(StoredCrcTest, ComesFromTheHeaderAndForm20HasNone) {
     without.withCrc = false;
     std::vector<uint8_t> bytes = BuildArchive({withCrc, without});
     WriteFile(Path("t.lzh"), bytes);
-    lzhview::StoredCrcReader reader(Path("t.lzh"));
-    ASSERT_TRUE(reader.ready());
-    lzhview::StoredCrc first = reader.Read(0);
-    EXPECT_EQ(first.kind, lzhview::StoredCrc::kPresent);
-    EXPECT_EQ(first.crc, 0xBEEF);
-    lzhview::StoredCrc second = reader.Read(static_cast<uint32_t>(MemberBytes(withCrc).size()));
-    EXPECT_EQ(second.kind, lzhview::StoredCrc::kNone);
+    lzhhost::FileStream file;
+    ASSERT_TRUE(file.OpenRead(Path("t.lzh")));
+    lzhview::MemberFactsReader reader(file.descriptor());
+    lzhview::MemberExpectation first = lzhview::ExpectationOf(reader, 0, bytes.size());
+    EXPECT_TRUE(first.headerRead);
+    EXPECT_EQ(first.crc, std::optional<uint16_t>(0xBEEF));
+    EXPECT_EQ(first.method, "-lh0-");
+    EXPECT_FALSE(first.dataPastEnd);
+    lzhview::MemberExpectation second =
+        lzhview::ExpectationOf(reader, static_cast<uint32_t>(MemberBytes(withCrc).size()), bytes.size());
+    EXPECT_TRUE(second.headerRead);
+    EXPECT_EQ(second.crc, std::nullopt);
     // A position inside the data is no header.
-    EXPECT_EQ(reader.Read(3).kind, lzhview::StoredCrc::kUnreadable);
+    EXPECT_FALSE(lzhview::ExpectationOf(reader, 3, bytes.size()).headerRead);
+    // Data that runs past the archive's end.
+    EXPECT_TRUE(lzhview::ExpectationOf(reader, 0, 30).dataPastEnd);
 }
 
 }  // namespace

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <thread>
+
+#include "host/archive_session.h"
+#include "host/library_loader.h"
+#include "host/memory_stream.h"
 #include "tests/cli/lzhview_run.h"
 
 namespace lzhtest {
@@ -133,6 +139,113 @@ TEST_F(FileStreamTest, AFailedWriteReportsWhatWasWritten) {
     EXPECT_NE(file.stream()->Write(file.stream(), "x", 1, &written), 0);
     EXPECT_EQ(written, 0u);
     EXPECT_NE(file.lastError(), 0);
+}
+
+// The bytes of `path` written into a pipe by a thread of its own; the read
+// end is the caller's to read and close.
+class PipeFeed {
+public:
+    explicit PipeFeed(const std::string& path) {
+        EXPECT_EQ(::pipe(ends_), 0);
+        bytes_ = ReadFile(path);
+        writer_ = std::thread([this] {
+            size_t done = 0;
+            while (done < bytes_.size()) {
+                ssize_t n = ::write(ends_[1], bytes_.data() + done, bytes_.size() - done);
+                if (n <= 0) break;  // the reader closed its end
+                done += static_cast<size_t>(n);
+            }
+            ::close(ends_[1]);
+        });
+    }
+    ~PipeFeed() {
+        ::close(ends_[0]);
+        writer_.join();
+    }
+    int readEnd() const { return ends_[0]; }
+
+private:
+    int ends_[2] = {-1, -1};
+    std::string bytes_;
+    std::thread writer_;
+};
+
+TEST_F(FileStreamTest, APipeTakesNoSeekBeyondWhatItHoldsAndKeepsTheFailure) {
+    PipeFeed feed(std::string(LZH_FIXTURE_DIR) + "/lh5_l1.lzh");
+    lzhhost::FileStream file;
+    file.ReadDescriptor(feed.readEnd());
+    HostStream* s = file.stream();
+    char buffer[16] = {};
+    uint32_t delivered = 0;
+    ASSERT_EQ(s->Read(s, buffer, 10, &delivered), 0);
+    EXPECT_EQ(delivered, 10u);
+    EXPECT_EQ(s->Seek(s, 0, 2), 0) << "back within the block read";
+    ASSERT_EQ(s->Read(s, buffer, 3, &delivered), 0);
+    EXPECT_EQ(file.readFailure(), 0);
+    EXPECT_NE(s->Seek(s, 0, 1 << 20), 0) << "far beyond the bytes read: a pipe cannot get there";
+    EXPECT_EQ(file.readFailure(), ESPIPE);
+    file.ClearReadFailure();
+    EXPECT_EQ(file.readFailure(), 0);
+}
+
+// Listed and extracted through a pipe, an archive comes out whole, or the
+// stream says that it failed: never cut short without a word.
+TEST_F(FileStreamTest, AnArchiveOnAPipeIsListedWholeOrTheStreamFailed) {
+    lzhhost::LibraryLoader loader;
+    ASSERT_TRUE(loader.Load(LZH_LIBRARY_PATH)) << loader.error();
+    const std::string path = std::string(LZH_FIXTURE_DIR) + "/lh5_l1.lzh";
+    lzhhost::FileStream whole;
+    ASSERT_TRUE(whole.OpenRead(path));
+    lzhhost::ArchiveSession wholeSession(loader.api());
+    ASSERT_EQ(wholeSession.Open(whole.stream(), LZH_FILE_TYPE_PLAIN, path), 0);
+    const lzhhost::Listing expected = wholeSession.ListAll();
+    ASSERT_EQ(expected.count, 7u);
+
+    PipeFeed feed(path);
+    lzhhost::FileStream piped;
+    piped.ReadDescriptor(feed.readEnd());
+    lzhhost::ArchiveSession session(loader.api());
+    ASSERT_EQ(session.Open(piped.stream(), LZH_FILE_TYPE_PLAIN, path), 0);
+    const lzhhost::Listing listing = session.ListAll();
+    if (piped.readFailure() == 0) {
+        EXPECT_EQ(listing.count, expected.count);
+    } else {
+        EXPECT_EQ(piped.readFailure(), ESPIPE);
+        EXPECT_LT(listing.count, expected.count);
+    }
+    // Extraction seeks back to the header: the pipe cannot.
+    piped.ClearReadFailure();
+    lzhhost::MemoryStream out;
+    out.setRecording(false);
+    lzhhost::Extraction extraction = session.ExtractAt(expected.members[0].headerPosition, out.stream());
+    if (piped.readFailure() == 0) EXPECT_TRUE(extraction.succeeded());
+    else EXPECT_EQ(piped.readFailure(), ESPIPE);
+}
+
+TEST_F(FileStreamTest, StreamsOverOneDescriptorReadAtTheirOwnPositions) {
+    lzhhost::FileStream owner;
+    const std::vector<uint8_t> bytes = OpenPatternFile(owner, 400000, 11, 307);
+    lzhhost::FileStream first, second;
+    first.ReadDescriptor(owner.descriptor());
+    second.ReadDescriptor(owner.descriptor());
+    HostStream* a = first.stream();
+    HostStream* b = second.stream();
+    std::vector<uint8_t> gotA(5000), gotB(5000);
+    uint32_t delivered = 0;
+    ASSERT_EQ(a->Seek(a, 0, 1000), 0);
+    ASSERT_EQ(b->Seek(b, 0, 300000), 0);
+    for (int round = 0; round < 50; ++round) {
+        const uint32_t atA = 1000 + 5000u * round, atB = 300000 + 2000u * round;
+        ASSERT_EQ(a->Read(a, gotA.data(), 5000, &delivered), 0);
+        ASSERT_EQ(delivered, 5000u);
+        EXPECT_TRUE(std::equal(gotA.begin(), gotA.end(), bytes.begin() + atA)) << round;
+        ASSERT_EQ(b->Read(b, gotB.data(), 2000, &delivered), 0);
+        ASSERT_EQ(delivered, 2000u);
+        EXPECT_TRUE(std::equal(gotB.begin(), gotB.begin() + 2000, bytes.begin() + atB)) << round;
+    }
+    EXPECT_EQ(::lseek(owner.descriptor(), 0, SEEK_CUR), 0) << "the descriptor's own offset is left alone";
+    first.Close();
+    EXPECT_GE(::fcntl(owner.descriptor(), F_GETFD), 0) << "a stream that reads a descriptor does not close it";
 }
 
 }  // namespace

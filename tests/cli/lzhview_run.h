@@ -45,10 +45,13 @@ protected:
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-    RunResult Run(const std::vector<std::string>& args) const {
+    // With `fedFrom`, the file's bytes reach lzhview's standard input
+    // through a pipe (cat FILE | lzhview ...).
+    RunResult Run(const std::vector<std::string>& args, const std::string& fedFrom = "") const {
         std::string command = ShellQuote(LZH_LZHVIEW_PATH) + " --library " + ShellQuote(LZH_LIBRARY_PATH);
         for (const std::string& a : args) command += " " + ShellQuote(a);
-        command += " >" + ShellQuote(Path(".out")) + " 2>" + ShellQuote(Path(".err")) + " </dev/null";
+        command += " >" + ShellQuote(Path(".out")) + " 2>" + ShellQuote(Path(".err"));
+        command = fedFrom.empty() ? command + " </dev/null" : "cat " + ShellQuote(fedFrom) + " | " + command;
         int status = std::system(command.c_str());
         RunResult result;
         if (status != -1 && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);

@@ -182,18 +182,21 @@ TEST(MemberSink, HoldingKeepsEveryByteWithinTheLimitWithItsCrc) {
     EXPECT_EQ(sink.crc(), lzhhost::UpdateCrc16(0, expected.data(), expected.size()));
 }
 
-TEST(MemberPipeline, SeveralJobsOnlyForARegularFile) {
+TEST(MemberPipeline, SeveralJobsOnlyForADescriptorThatCanSeek) {
     char path[] = "/tmp/lzhview-jobs-XXXXXX";
     const int fd = ::mkstemp(path);
     ASSERT_GE(fd, 0);
-    ::close(fd);
-    EXPECT_EQ(JobsFor(path, 5), 5u);
-    EXPECT_EQ(JobsFor(path, 0), DefaultJobs());
+    ::unlink(path);
+    EXPECT_EQ(JobsFor(fd, 5), 5u);
+    EXPECT_EQ(JobsFor(fd, 0), DefaultJobs());
     EXPECT_GE(DefaultJobs(), 1u);
     EXPECT_LE(DefaultJobs(), kMostDefaultJobs);
-    ::unlink(path);
-    EXPECT_EQ(JobsFor(path, 5), 1u) << "a missing file";
-    EXPECT_EQ(JobsFor("/dev/null", 5), 1u) << "not a regular file: a worker could not open it again as it is";
+    ::close(fd);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    EXPECT_EQ(JobsFor(pipe[0], 5), 1u) << "a pipe: workers could not read it beside each other";
+    ::close(pipe[0]);
+    ::close(pipe[1]);
 }
 
 }  // namespace

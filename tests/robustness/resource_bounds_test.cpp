@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/crc16.h"
 #include "tests/robustness/light_host.h"
 #include "tests/support/context_fixture.h"
 #include "tests/support/header_builder.h"
@@ -207,6 +208,7 @@ TEST_P(LzhviewMemory, DoesNotFollowAClaimedSize) {
     small.extended = {FileNameExt("small.txt")};
     small.data = std::vector<uint8_t>(300, 'a');
     small.originalSize = 300;
+    small.crc = lzhhost::Crc16(small.data);  // lzhview checks it
     const std::string smallPath = WriteTemporary("small.lzh", ArchiveBytes({small}));
 
     Member hostile = small;

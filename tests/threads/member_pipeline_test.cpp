@@ -1,7 +1,7 @@
 // lzhview's members on worker threads: every member is prepared and finished
 // on the calling thread in archive order, run once in between (and only when
-// prepare asked for it) on a session of the worker's own that extracts what
-// the listing session extracts, and what waits for its turn stays within the
+// prepare asked for it) on a reader of the worker's own, over the listing's
+// descriptor, that extracts what the listing session extracts, and what waits for its turn stays within the
 // window. Here so that the ThreadSanitizer build runs it too.
 #include <gtest/gtest.h>
 
@@ -21,13 +21,16 @@ namespace {
 const std::string kArchive = std::string(LZH_FIXTURE_DIR) + "/lh5_l1.lzh";
 
 struct Listed {
+    const lzhhost::LibraryLoader& loader;
     lzhhost::FileStream file;
     lzhhost::ArchiveSession session;
     lzhhost::Listing listing;
-    explicit Listed(const lzhhost::LibraryLoader& loader) : session(loader.api()) {
+    lzhview::ArchiveReader reader{session, file};
+    explicit Listed(const lzhhost::LibraryLoader& l) : loader(l), session(l.api()) {
         if (file.OpenRead(kArchive) && session.Open(file.stream(), LZH_FILE_TYPE_PLAIN, kArchive) == 0)
             listing = session.ListAll();
     }
+    lzhview::SharedArchive shared() const { return {loader, file.descriptor(), LZH_FILE_TYPE_PLAIN, kArchive}; }
 };
 
 std::string Extracted(lzhhost::ArchiveSession& session, const lzhhost::SessionMember& m) {
@@ -62,9 +65,9 @@ TEST(MemberPipeline, EveryMemberInOrderOnceAndAsTheListingSessionExtractsIt) {
             prepared.push_back(k);
             return k % 5 != 4;  // every fifth member is not run
         };
-        steps.run = [&](size_t k, lzhhost::ArchiveSession* session) {
-            ASSERT_NE(session, nullptr);
-            got[k] = Extracted(*session, members[k % members.size()]);
+        steps.run = [&](size_t k, lzhview::ArchiveReader* reader) {
+            ASSERT_NE(reader, nullptr);
+            got[k] = Extracted(reader->session, members[k % members.size()]);
             ++runs[k];
             std::lock_guard lock(mutex);
             runOffCaller |= std::this_thread::get_id() != caller;
@@ -80,8 +83,7 @@ TEST(MemberPipeline, EveryMemberInOrderOnceAndAsTheListingSessionExtractsIt) {
             // Never prepared further ahead than the window.
             EXPECT_LE(prepared.size(), k + 1 + lzhview::kMembersAheadPerJob * jobs);
         };
-        lzhview::ArchiveToReopen reopen{loader, kArchive, LZH_FILE_TYPE_PLAIN};
-        lzhview::RunMembers(reopen, listed.session, count, jobs, steps);
+        lzhview::RunMembers(listed.shared(), listed.reader, count, jobs, steps);
 
         std::vector<size_t> inOrder(count);
         for (size_t k = 0; k < count; ++k) inOrder[k] = k;
@@ -110,10 +112,9 @@ TEST(MemberPipeline, WhatIsHeldStaysWithinItsBytes) {
         mostSeen = std::max(mostSeen, held);
         return true;
     };
-    steps.run = [](size_t, lzhhost::ArchiveSession*) {};
+    steps.run = [](size_t, lzhview::ArchiveReader*) {};
     steps.finish = [&](size_t) { held -= each; };
-    lzhview::ArchiveToReopen reopen{loader, kArchive, LZH_FILE_TYPE_PLAIN};
-    lzhview::RunMembers(reopen, listed.session, kCount, kJobs, steps);
+    lzhview::RunMembers(listed.shared(), listed.reader, kCount, kJobs, steps);
     EXPECT_EQ(held, 0u);
     EXPECT_EQ(mostSeen, 3 * each);
 }
@@ -127,7 +128,7 @@ TEST(MemberPipeline, TheCallingThreadIsToldWhileItWaitsForAWorker) {
     bool waitedOffCaller = false;
     lzhview::MemberSteps steps;
     steps.prepare = [](size_t) { return true; };
-    steps.run = [](size_t k, lzhhost::ArchiveSession*) {
+    steps.run = [](size_t k, lzhview::ArchiveReader*) {
         if (k == 0) std::this_thread::sleep_for(3 * lzhview::kWaitingTick);
     };
     steps.finish = [](size_t) {};
@@ -135,24 +136,24 @@ TEST(MemberPipeline, TheCallingThreadIsToldWhileItWaitsForAWorker) {
         ++waits;
         waitedOffCaller |= std::this_thread::get_id() != caller;
     };
-    lzhview::ArchiveToReopen reopen{loader, kArchive, LZH_FILE_TYPE_PLAIN};
-    lzhview::RunMembers(reopen, listed.session, 4, 2, steps);
+    lzhview::RunMembers(listed.shared(), listed.reader, 4, 2, steps);
     EXPECT_GE(waits, 2);
     EXPECT_FALSE(waitedOffCaller);
 }
 
-TEST(MemberPipeline, AWorkerThatCannotOpenTheArchiveRunsOnNoSession) {
+TEST(MemberPipeline, AWorkerWhoseContextCannotOpenTheArchiveRunsOnNoReader) {
     lzhhost::LibraryLoader loader;
     ASSERT_TRUE(loader.Load(LZH_LIBRARY_PATH)) << loader.error();
     Listed listed(loader);
-    std::vector<int> withoutSession(20, 0);
+    std::vector<int> withoutReader(20, 0);
     lzhview::MemberSteps steps;
     steps.prepare = [](size_t) { return true; };
-    steps.run = [&](size_t k, lzhhost::ArchiveSession* session) { withoutSession[k] = session == nullptr ? 1 : 0; };
+    steps.run = [&](size_t k, lzhview::ArchiveReader* reader) { withoutReader[k] = reader == nullptr ? 1 : 0; };
     steps.finish = [](size_t) {};
-    lzhview::ArchiveToReopen gone{loader, kArchive + ".missing", LZH_FILE_TYPE_PLAIN};
-    lzhview::RunMembers(gone, listed.session, withoutSession.size(), 4, steps);
-    EXPECT_EQ(withoutSession, std::vector<int>(20, 1));
+    // A file type the filter does not take: every worker's open fails.
+    lzhview::SharedArchive refused{loader, listed.file.descriptor(), 4242, kArchive};
+    lzhview::RunMembers(refused, listed.reader, withoutReader.size(), 4, steps);
+    EXPECT_EQ(withoutReader, std::vector<int>(20, 1));
 }
 
 }  // namespace
