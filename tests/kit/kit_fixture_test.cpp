@@ -1,0 +1,139 @@
+// The host kit against the jlha fixtures: for every listed member, the kit's
+// details at the member's reference equal what the filter listed (name,
+// size, date and time) and what jlha wrote (method, CRC, size, system, name).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/lzhkit.h"
+#include "tests/archive/listing_fixture.h"
+
+namespace {
+
+struct Row {
+    std::string archive, level, method, index, size, crc, sha256, os, dostime, name;
+};
+
+std::vector<Row> ReadManifest(const std::string& path) {
+    std::vector<Row> rows;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+        f.resize(10);
+        rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]});
+    }
+    return rows;
+}
+
+std::vector<uint8_t> Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Hex(const uint8_t* bytes, size_t length) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        out.push_back(kDigits[bytes[i] >> 4]);
+        out.push_back(kDigits[bytes[i] & 15]);
+    }
+    return out;
+}
+
+// The listing's characters back into bytes (a double-byte character as two).
+std::string Bytes(const std::vector<uint32_t>& characters) {
+    std::string out;
+    for (uint32_t c : characters) {
+        if (c > 0xFF) out.push_back(static_cast<char>(c >> 8));
+        out.push_back(static_cast<char>(c & 0xFF));
+    }
+    return out;
+}
+
+// The member's path as the manifest writes it: folder and name, '/' for 0xFF.
+std::string RawPath(const lzhkit_member& m) {
+    std::vector<uint8_t> path(m.folder, m.folder + m.folder_length);
+    path.insert(path.end(), m.name, m.name + m.name_length);
+    for (uint8_t& b : path)
+        if (b == LZHKIT_FOLDER_SEPARATOR) b = '/';
+    return Hex(path.data(), path.size());
+}
+
+class KitFixtures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const Row& r : ReadManifest(std::string(LZH_FIXTURE_DIR) + "/manifest.tsv")) {
+            if (byArchive_.find(r.archive) == byArchive_.end()) order_.push_back(r.archive);
+            byArchive_[r.archive].push_back(r);
+        }
+        reader_ = lzhkit_reader_new();
+        ASSERT_NE(reader_, nullptr);
+    }
+    void TearDown() override { lzhkit_reader_free(reader_); }
+
+    std::vector<std::string> order_;
+    std::map<std::string, std::vector<Row>> byArchive_;
+    lzhkit_reader* reader_ = nullptr;
+};
+
+TEST_F(KitFixtures, DetailsEqualTheListingAndWhatJlhaWrote) {
+    ASSERT_FALSE(order_.empty());
+    for (const std::string& archive : order_) {
+        SCOPED_TRACE(archive);
+        const std::vector<uint8_t> bytes = Slurp(std::string(LZH_FIXTURE_DIR) + "/" + archive);
+        lzhtest::Listing listing(bytes);
+        ASSERT_EQ(listing.openResult(), LZH_OPEN_OK);
+        ASSERT_EQ(listing.Read(), 0);
+        const auto& members = listing.recorder().members();
+        lzhhost::MemoryStream kitStream(bytes);
+
+        std::vector<const Row*> listed;
+        for (const Row& r : byArchive_[archive])
+            if (r.index != "-") listed.push_back(&r);
+        ASSERT_EQ(members.size(), listed.size());
+        for (size_t i = 0; i < members.size(); ++i) {
+            const Row& row = *listed[i];
+            SCOPED_TRACE(row.name);
+            const lzhkit_member* m = nullptr;
+            ASSERT_EQ(lzhkit_read_member(reader_, kitStream.stream(), members[i].reference[2], &m), LZHKIT_OK);
+            // What the filter listed.
+            EXPECT_EQ(std::string(m->listed_name), Bytes(members[i].name));
+            EXPECT_EQ(std::string(m->listed_system), Bytes(members[i].osName));
+            EXPECT_EQ(m->original_size, members[i].originalSize);
+            uint32_t dosDateTime = (uint32_t{m->dos_date} << 16) | m->dos_time;
+            EXPECT_EQ(dosDateTime != 0 ? dosDateTime : 0x21223801u, members[i].dosDateTime);
+            // What jlha wrote.
+            EXPECT_EQ(std::string(m->method), row.method);
+            EXPECT_EQ(m->level, std::stoi(row.level));
+            EXPECT_EQ(std::to_string(m->original_size), row.size);
+            EXPECT_TRUE(m->flags & LZHKIT_HAS_CRC);
+            EXPECT_EQ(m->crc, std::stoul(row.crc, nullptr, 16));
+            if (row.os != "-") {
+                EXPECT_TRUE(m->flags & LZHKIT_HAS_SYSTEM);
+                EXPECT_EQ(m->system, static_cast<uint8_t>(row.os[0]));
+            }
+            // jlha writes a level 0 name's separators as backslashes.
+            std::string path = row.name;
+            for (size_t at = 0; m->level == 0 && at < path.size(); at += 2)
+                if (path.compare(at, 2, "2f") == 0) path.replace(at, 2, "5c");
+            EXPECT_EQ(RawPath(*m), path);
+            EXPECT_EQ(m->header_check, LZHKIT_CHECK_OK);  // jlha writes the level 2 header CRC
+            // A folder whose name the listing's walk does not end in a
+            // backslash (half-width katakana before it) is listed; its
+            // method still makes it a directory.
+            EXPECT_EQ((m->flags & LZHKIT_IS_DIRECTORY) != 0, row.method == "-lhd-");
+            EXPECT_FALSE(m->flags & LZHKIT_IS_SYMLINK);
+            EXPECT_EQ(m->next_position, uint64_t{m->header_position} + m->header_length + m->packed_size);
+        }
+    }
+}
+
+}  // namespace
