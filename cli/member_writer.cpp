@@ -88,7 +88,7 @@ std::string MemberWriter::Key(const std::string& path) const {
     return key;
 }
 
-mode_t MemberWriter::ModeFor(const MemberFacts& facts) const {
+mode_t MemberWriter::ModeFor(const MemberToWrite& facts) const {
     mode_t stored = facts.unixMode ? static_cast<mode_t>(*facts.unixMode) : kFileModeWithoutOne;
     return stored & kPermissionBits & ~umask_;
 }
@@ -110,12 +110,12 @@ void MemberWriter::Note(bool& said, const std::string& text) {
 
 std::vector<std::string> MemberWriter::TakeNotes() { return std::exchange(notes_, {}); }
 
-std::string MemberWriter::PathOf(const MemberFacts& facts) const {
+std::string MemberWriter::PathOf(const MemberToWrite& facts) const {
     PathDecision decision = DecideMemberPath(facts.nameBytes, decoder_);
     return decision.allowed ? decision.Joined() : std::string();
 }
 
-bool MemberWriter::PrepareFolder(const MemberFacts& facts, const PathDecision& decision, std::string& problem) {
+bool MemberWriter::PrepareFolder(const MemberToWrite& facts, const PathDecision& decision, std::string& problem) {
     size_t made = 0;
     int fd = target_.OpenFolder(decision.components, true, problem, &made);
     if (fd < 0) {
@@ -135,7 +135,7 @@ bool MemberWriter::PrepareFolder(const MemberFacts& facts, const PathDecision& d
     return true;
 }
 
-bool MemberWriter::Prepare(const MemberFacts& facts, PendingMember& pending, std::string& problem) {
+bool MemberWriter::Prepare(const MemberToWrite& facts, PendingMember& pending, std::string& problem) {
     PathDecision decision = DecideMemberPath(facts.nameBytes, decoder_);
     if (!decision.allowed) {
         problem = "refused: " + decision.reason;
@@ -164,11 +164,11 @@ bool MemberWriter::Prepare(const MemberFacts& facts, PendingMember& pending, std
     // what stands there to the checks of the next one.
     auto claim = [&] {
         claimed_[key] = path;
-        if (facts.kind == MemberFacts::Kind::kLink) links_.insert(key);
+        if (facts.kind == MemberToWrite::Kind::kLink) links_.insert(key);
         else links_.erase(key);
         return true;
     };
-    if (facts.kind == MemberFacts::Kind::kFolder) return PrepareFolder(facts, decision, problem) && claim();
+    if (facts.kind == MemberToWrite::Kind::kFolder) return PrepareFolder(facts, decision, problem) && claim();
 
     pending = PendingMember();
     pending.kind = facts.kind;
@@ -199,7 +199,7 @@ bool MemberWriter::Prepare(const MemberFacts& facts, PendingMember& pending, std
             return false;
         }
     }
-    if (facts.kind == MemberFacts::Kind::kLink) {
+    if (facts.kind == MemberToWrite::Kind::kLink) {
         if (!temporary_.CreateLink(pending.folder, LinkTarget(facts.linkTarget), pending.temporary, error)) {
             problem = "not extracted: " + error;
             return false;
@@ -227,7 +227,7 @@ std::string MemberWriter::Place(PendingMember& pending, MemberEnd end) {
     // that it does not pass for a sound one.
     const bool stamp = end == MemberEnd::kWhole && member.time.has_value();
     const struct timespec times[2] = {{stamp ? *member.time : 0, 0}, {stamp ? *member.time : 0, 0}};
-    if (member.kind == MemberFacts::Kind::kFile) {
+    if (member.kind == MemberToWrite::Kind::kFile) {
         if (::fchmod(member.descriptor, member.mode) != 0) problem = SystemError("cannot set the mode", errno);
         if (stamp && ::futimens(member.descriptor, times) != 0) problem = SystemError("cannot set the time", errno);
         if (::close(std::exchange(member.descriptor, -1)) != 0) problem = SystemError("cannot write the file", errno);

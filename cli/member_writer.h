@@ -28,7 +28,7 @@
 namespace lzhview {
 
 // What the archive says about a member, for writing it.
-struct MemberFacts {
+struct MemberToWrite {
     enum class Kind { kFile, kFolder, kLink };
     Kind kind = Kind::kFile;
     std::string nameBytes;   // the path's bytes as listed; for a link the part before '|'
@@ -40,7 +40,7 @@ struct MemberFacts {
 
 // A member between Prepare and Place.
 struct PendingMember {
-    MemberFacts::Kind kind = MemberFacts::Kind::kFile;
+    MemberToWrite::Kind kind = MemberToWrite::Kind::kFile;
     std::string path;        // as written, '/' between folders
     int folder = -1;         // its folder
     std::string temporary;   // its temporary name in that folder
@@ -69,12 +69,12 @@ public:
 
     // The member's path as it would be written ("" when refused), for
     // choosing members and for messages.
-    std::string PathOf(const MemberFacts& facts) const;
+    std::string PathOf(const MemberToWrite& facts) const;
 
     // Makes the member ready. False with `problem` ("refused: ...", "not
     // extracted: ...") when nothing is to be written for it. A folder is
     // made at once and needs no Place.
-    bool Prepare(const MemberFacts& facts, PendingMember& pending, std::string& problem);
+    bool Prepare(const MemberToWrite& facts, PendingMember& pending, std::string& problem);
 
     // Puts a prepared file or link in place; "" when it is there, else why
     // not. The pending member is closed either way.
@@ -98,10 +98,10 @@ private:
     };
 
     std::string Key(const std::string& path) const;  // the path as the file system compares it
-    mode_t ModeFor(const MemberFacts& facts) const;
+    mode_t ModeFor(const MemberToWrite& facts) const;
     std::string LinkTarget(const std::string& bytes) const;
     void Note(bool& said, const std::string& text);
-    bool PrepareFolder(const MemberFacts& facts, const PathDecision& decision, std::string& problem);
+    bool PrepareFolder(const MemberToWrite& facts, const PathDecision& decision, std::string& problem);
 
     const TargetFolder& target_;
     const NameDecoder& decoder_;

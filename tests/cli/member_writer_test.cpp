@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 constexpr uint32_t kDosStamp = 0x21223801;  // 1996-09-02 07:00:02
 constexpr uint32_t kUnixStamp = 1000000000;  // 2001-09-09 01:46:40 UTC
 
-MemberFacts File(const std::string& name, std::optional<uint16_t> mode = std::nullopt,
+MemberToWrite File(const std::string& name, std::optional<uint16_t> mode = std::nullopt,
                  std::optional<uint32_t> unixTime = std::nullopt) {
-    MemberFacts f;
+    MemberToWrite f;
     f.nameBytes = name;
     f.unixMode = mode;
     f.unixTime = unixTime;
@@ -27,15 +27,15 @@ MemberFacts File(const std::string& name, std::optional<uint16_t> mode = std::nu
     return f;
 }
 
-MemberFacts Folder(const std::string& name, std::optional<uint16_t> mode = std::nullopt) {
-    MemberFacts f = File(name, mode, kUnixStamp);
-    f.kind = MemberFacts::Kind::kFolder;
+MemberToWrite Folder(const std::string& name, std::optional<uint16_t> mode = std::nullopt) {
+    MemberToWrite f = File(name, mode, kUnixStamp);
+    f.kind = MemberToWrite::Kind::kFolder;
     return f;
 }
 
-MemberFacts Link(const std::string& name, const std::string& target) {
-    MemberFacts f = File(name, 0777, kUnixStamp);
-    f.kind = MemberFacts::Kind::kLink;
+MemberToWrite Link(const std::string& name, const std::string& target) {
+    MemberToWrite f = File(name, 0777, kUnixStamp);
+    f.kind = MemberToWrite::Kind::kLink;
     f.linkTarget = target;
     return f;
 }
@@ -66,11 +66,11 @@ protected:
         writer_ = std::make_unique<MemberWriter>(target_, decoder_, force_, files_);
     }
     // Prepares and, for a file or link, writes `bytes` and places it; the problem, or "".
-    std::string Write(const MemberFacts& facts, const std::string& bytes = "", MemberEnd end = MemberEnd::kWhole) {
+    std::string Write(const MemberToWrite& facts, const std::string& bytes = "", MemberEnd end = MemberEnd::kWhole) {
         PendingMember pending;
         std::string problem;
         if (!writer_->Prepare(facts, pending, problem)) return problem;
-        if (facts.kind == MemberFacts::Kind::kFolder) return {};
+        if (facts.kind == MemberToWrite::Kind::kFolder) return {};
         if (pending.descriptor >= 0 && !bytes.empty()) {
             EXPECT_EQ(::write(pending.descriptor, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
         }
