@@ -66,6 +66,12 @@ TEST(Lz5, FirstMatchAtRingZeroCopiesThePresetZeros) {
     EXPECT_EQ(DecodeWhole(open, kMethodLz5, {0x00, 0x00, 0x00}, 3), Repeat(0, 3));
 }
 
+// Ring positions 4,078 .. 4,095 (window indices 0 .. 17) hold zeros, not spaces.
+TEST(Lz5, FirstMatchAtRing4078CopiesZeros) {
+    OpenContext open;
+    EXPECT_EQ(DecodeWhole(open, kMethodLz5, {0x00, 0xEE, 0xF0}, 3), Repeat(0, 3));
+}
+
 TEST(Lz5, MatchAtRing3346CopiesTheAscendingRun) {
     OpenContext open;
     EXPECT_EQ(DecodeWhole(open, kMethodLz5, {0x00, 0x12, 0xDF}, 18), Ascending(0x12, 18));
@@ -117,7 +123,7 @@ TEST(Lz5, ReadingPastTheMembersDataMarksItExhausted) {
 }
 
 TEST(Lz5Preset, HoldsTheFixedLayout) {
-    for (uint32_t i = 0; i < 18; ++i) EXPECT_EQ(kLz5Preset[i], 0x20) << i;
+    for (uint32_t i = 0; i < 18; ++i) EXPECT_EQ(kLz5Preset[i], 0) << i;
     for (uint32_t v = 0; v < 256; ++v)
         for (uint32_t k = 0; k < 13; ++k) ASSERT_EQ(kLz5Preset[18 + 13 * v + k], v) << v;
     for (uint32_t v = 0; v < 256; ++v) ASSERT_EQ(kLz5Preset[3346 + v], v);
