@@ -30,6 +30,7 @@ const uint16_t kDictionaryBits[kMethodCount] = {
     11,  // -lzs-
     0,   // -lz4- stored
     12,  // -lz5-
+    19,  // -lhx-: the -lh7- coding with a 2^19-byte dictionary
 };
 
 namespace {
@@ -178,7 +179,7 @@ struct FastFrame {
         return Flow::kGoOn;
     }
 
-    __attribute__((always_inline)) Flow Match(uint32_t length, uint16_t position) {
+    __attribute__((always_inline)) Flow Match(uint32_t length, uint32_t position) {
         const uint32_t source = (windowPos - position - 1u) & (windowSize - 1);
         length = std::min(length, originalSize - decodedCount);
         decodedCount += length;
@@ -229,7 +230,7 @@ constexpr uint32_t kStaticInputMargin = 8;
 struct PendingMatch {
     uint32_t length = 0;  // 0: nothing pending
     bool positionRead = false;
-    uint16_t position = 0;
+    uint32_t position = 0;
 };
 
 // Unchecked turns of the static fast loop: each decodes one code (and a
@@ -272,7 +273,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
         TakeCodeEntry(t.bits, entry);
         --t.codesLeft;
         const uint32_t length = MatchLengthOf(entry);
-        uint16_t position;
+        uint32_t position;
         if (!TryDecodePosStatic(*t.entries, t.bits, position)) {
             pending.length = length;
             break;
@@ -316,7 +317,7 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
         PendingMatch pending;
         const uint32_t outputLeft = f.originalSize - f.decodedCount;
         if (f.windowPos + kTwoLiterals < f.windowSize && outputLeft > kTwoLiterals) {
-            const uint32_t outputEnd = f.windowPos + outputLeft;  // below 2^17: the window is at most 2^16
+            const uint32_t outputEnd = f.windowPos + outputLeft;
             StaticTurns turns{f.bits,
                               f.window,
                               f.windowSize,
@@ -423,8 +424,9 @@ Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
 // or a table proved corrupt), or a flush stops. The method's decoders are
 // bound in at compile time: a code costs no call through a pointer. A method
 // with a fast loop runs it first; each code it leaves takes one careful step.
-template <uint16_t (*DecodeCodeOf)(FilterContext&), uint16_t (*DecodePositionOf)(FilterContext&),
-          uint16_t kMatchLengthBase, Flow (*FastRunOf)(FilterContext&, uint32_t&) = nullptr>
+// A position decoder returns 16 bits, or 32 where the dictionary is larger.
+template <uint16_t (*DecodeCodeOf)(FilterContext&), auto DecodePositionOf, uint16_t kMatchLengthBase,
+          Flow (*FastRunOf)(FilterContext&, uint32_t&) = nullptr>
 Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
     const uint32_t originalSize = c.header.originalSize;
     const uint32_t windowSize = c.windowSize;
@@ -445,7 +447,7 @@ Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
             continue;
         }
         uint32_t length = static_cast<uint32_t>(code - kMatchLengthBase);
-        uint16_t position = DecodePositionOf(c);
+        const uint32_t position = DecodePositionOf(c);
         if (DataStopped(c)) return Flow::kGoOn;
         uint32_t source = (c.windowPos - position - 1u) & mask;
         // A final match never carries the output past the original size.
@@ -475,6 +477,7 @@ Flow DecodeWithMethod(FilterContext& c, uint32_t& flushed) {
         case kMethodLh5:
         case kMethodLh6:
         case kMethodLh7:
+        case kMethodLhx:
             return DecodeCodes<DecodeCodeStatic, DecodePosStatic, kLengthBase, DecodeStaticRun>(c, flushed);
         case kMethodLzs: return DecodeCodes<DecodeCodeLzs, DecodePosLzs, kLengthBaseLzs>(c, flushed);
         case kMethodLz5: return DecodeCodes<DecodeCodeLz5, DecodePosLz5, kLengthBase>(c, flushed);
@@ -484,10 +487,10 @@ Flow DecodeWithMethod(FilterContext& c, uint32_t& flushed) {
 
 }  // namespace
 
-void DecodeMember(FilterContext& c) {
+namespace {
+
+void DecodeInWindow(FilterContext& c) {
     StartPackedData(MemberDataSize(c.header), c);
-    c.dictBits = kDictionaryBits[c.header.methodId];
-    c.windowSize = 1u << c.dictBits;
     std::memset(c.buffers.window, kWindowFill, c.windowSize);
     // Nothing of the previous member carries over; -lz5- does not prime the
     // BitReader, so the frame clears the data flags itself. A table build
@@ -509,6 +512,27 @@ void DecodeMember(FilterContext& c) {
     ReportDone(c);
 }
 
+}  // namespace
+
+// A window larger than the window buffer (-lhx-) is bound for the member
+// alone; a context that cannot get it fails the member before reading its data.
+void DecodeMember(FilterContext& c) {
+    c.dictBits = kDictionaryBits[c.header.methodId];
+    c.windowSize = 1u << c.dictBits;
+    if (c.windowSize <= kWindowBufferSize) {
+        DecodeInWindow(c);
+        return;
+    }
+    if (!HoldLargeWindow(c)) {
+        c.errorFlag = 1;
+        return;
+    }
+    uint8_t* const windowBinding = c.buffers.window;
+    c.buffers.window = c.largeWindow;
+    DecodeInWindow(c);
+    c.buffers.window = windowBinding;
+}
+
 void ClearDecodeTables(FilterContext& c) {
     const DecoderBuffers& b = c.buffers;
     std::memset(b.codeTable, 0, kCodeTableCount * sizeof *b.codeTable);
@@ -525,7 +549,8 @@ void StartMethod(FilterContext& c) {
         case kMethodLh4:
         case kMethodLh5:
         case kMethodLh6:
-        case kMethodLh7: StartStatic(c); break;
+        case kMethodLh7:
+        case kMethodLhx: StartStatic(c); break;
         case kMethodLzs: StartLzs(c); break;
         case kMethodLz5: StartLz5(c); break;
         default: break;

@@ -20,11 +20,12 @@ enum MethodId : uint16_t {
     kMethodLzs = 8,
     kMethodLz4 = 9,
     kMethodLz5 = 10,
+    kMethodLhx = 11,
 };
-inline constexpr uint16_t kMethodCount = 11;
+inline constexpr uint16_t kMethodCount = 12;
 
 // Looks the 5-byte method string up in the method table; true with the
-// MethodId when one of the eleven entries matches exactly.
+// MethodId when one of the twelve entries matches exactly.
 bool LookUpMethod(const char methodString[5], uint16_t& methodId);
 
 // Dictionary bits per MethodId (0 for the stored methods).

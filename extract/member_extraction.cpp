@@ -21,14 +21,14 @@ constexpr uint32_t kErrorMissingRequest = 461;  // SOAbortWithError code
 
 // Method strings, five characters and a zero byte each, searched in order; the
 // last entry ends the table and matches no member.
-constexpr uint16_t kMethodTableEntries = 12;
+constexpr uint16_t kMethodTableEntries = 13;
 constexpr char kMethodTable[kMethodTableEntries][6] = {
-    "-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-",
-    "-lh6-", "-lh7-", "-lzs-", "-lz4-", "-lz5-", {0, 0, 0, 0, 0, 0},
+    "-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-",
+    "-lh7-", "-lzs-", "-lz4-", "-lz5-", "-lhx-", {0, 0, 0, 0, 0, 0},
 };
 constexpr uint16_t kMethodIds[kMethodTableEntries] = {
-    kMethodLh0, kMethodLh1, kMethodLh2, kMethodLh3, kMethodLh4, kMethodLh5,
-    kMethodLh6, kMethodLh7, kMethodLzs, kMethodLz4, kMethodLz5, 0,
+    kMethodLh0, kMethodLh1, kMethodLh2, kMethodLh3, kMethodLh4, kMethodLh5, kMethodLh6,
+    kMethodLh7, kMethodLzs, kMethodLz4, kMethodLz5, kMethodLhx, 0,
 };
 
 // The request record, read at the host's byte offsets:

@@ -12,6 +12,7 @@ inline constexpr uint32_t kInitialTableCapacity = 64;  // MemberOffsetTable entr
 inline constexpr uint32_t kMaxTableCapacity = 65535;
 inline constexpr uint32_t kIoBufferSize = 8192;
 inline constexpr uint32_t kWindowBufferSize = 65536;
+inline constexpr uint32_t kLargeWindowSize = 1u << 19;  // -lhx-, from its first member until close
 inline constexpr uint32_t kAdaptiveNodeCount = 884;    // nodeChild .. blockPool, nodeFreq
 inline constexpr uint32_t kSymbolLeafCount = 442;
 inline constexpr uint32_t kTreeNodeCount = 1019;       // treeLeft, treeRight
@@ -122,6 +123,9 @@ struct FilterContext {
     // working buffers: the 14 allocations, then their 14 bindings
     DecoderBuffers decoderAllocations;
     DecoderBuffers buffers;
+    // the -lhx- window, allocated at the first -lhx- member extracted and
+    // held until close; while such a member decodes, buffers.window is bound to it
+    uint8_t* largeWindow;
 
     // host output routines by id 1..150 (index 0 unused)
     SoRoutine soRoutines[SO_ROUTINE_COUNT + 1];
@@ -143,6 +147,9 @@ uint16_t AllocateBuffers(FilterContext& context);  // 0 ok, 1 failed (nothing he
 void ReleaseBuffers(FilterContext& context);       // every buffer held, addresses cleared
 void BindBuffers(FilterContext& context);
 void UnbindBuffers(FilterContext& context);
+// The -lhx- window, allocated once per open archive; false when the heap has
+// no room for it.
+bool HoldLargeWindow(FilterContext& context);
 inline bool HoldsBuffers(const FilterContext& context) {
     return context.ioBufferAllocation != nullptr && context.memberOffsetTable != nullptr &&
            context.decoderAllocations.window != nullptr;

@@ -74,6 +74,12 @@ void ReleaseBuffers(FilterContext& context) {
     Release(context.memberOffsetTable);
     Release(context.ioBufferAllocation);
     ReleaseDecoderBuffers(context);
+    Release(context.largeWindow);
+}
+
+bool HoldLargeWindow(FilterContext& context) {
+    if (context.largeWindow == nullptr) context.largeWindow = static_cast<uint8_t*>(HeapAllocate(kLargeWindowSize));
+    return context.largeWindow != nullptr;
 }
 
 void BindBuffers(FilterContext& context) {

@@ -16,10 +16,10 @@ void BuildDecodeTable(int16_t symbolCount, const uint8_t* lengths, int16_t table
 // the member's decoding ends at the next check of the frame.
 void ReportCorruptTable(FilterContext& context);
 
-// -lh4- .. -lh7-
+// -lh4- .. -lh7- and -lhx-
 void StartStatic(FilterContext& context);
 uint16_t DecodeCodeStatic(FilterContext& context);
-uint16_t DecodePosStatic(FilterContext& context);
+uint32_t DecodePosStatic(FilterContext& context);  // below 2^19 (-lhx-), 2^16 for the others
 void ReadPosLengths(uint16_t count, uint8_t countBits, int16_t skipIndex, FilterContext& context);
 void ReadCodeLengths(FilterContext& context);
 

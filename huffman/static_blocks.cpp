@@ -1,5 +1,6 @@
-// -lh4- .. -lh7-: static Huffman blocks. Each block carries three canonical
-// codes as length lists, then a counted number of codes.
+// -lh4- .. -lh7- and -lhx-: static Huffman blocks. Each block carries three
+// canonical codes as length lists, then a counted number of codes. -lhx- is
+// the -lh7- coding with a 2^19-byte dictionary: 20 position symbols.
 //
 // Block layout, MSB first:
 //   16 bits   codesLeftInBlock (0 means 65,536)
@@ -205,13 +206,17 @@ uint16_t DecodeCodeStatic(FilterContext& context) {
     return sym;
 }
 
-uint16_t DecodePosStatic(FilterContext& context) {
+uint32_t DecodePosStatic(FilterContext& context) {
     if (context.tableCorrupt != 0) return 0;
     const uint16_t symbols = static_cast<uint16_t>(context.blockPosCodeCount);
     uint16_t sym = 0;
     if (!DecodeTableSymbol(context.buffers.posTable, context.buffers.posLengths, symbols, kPosTableBits, context, sym))
         return 0;
     if (sym == 0) return 0;
+    // Up to 18 low bits (-lhx-); ReadBits takes at most 16 at a time.
     const uint8_t extraBits = static_cast<uint8_t>(sym - 1);
-    return static_cast<uint16_t>((1u << extraBits) + ReadBits(extraBits, context));
+    const uint8_t highBits = extraBits > 16 ? static_cast<uint8_t>(extraBits - 16) : 0;
+    const uint32_t high = ReadBits(highBits, context);
+    const uint32_t low = ReadBits(static_cast<uint8_t>(extraBits - highBits), context);
+    return (1u << extraBits) + (high << (extraBits - highBits)) + low;
 }

@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint16_t kLastLiteral = 0xFF;
 constexpr uint16_t kFirstMatchCode = 256;  // a match of 3 bytes
+constexpr uint16_t kLargestFastPosSymbol = 16;  // its mask, 2^16 - 1, fills the entry's top half
 
 uint16_t ResolveCodeEntry(uint16_t sym, const uint8_t* codeLengths) {
     if (sym >= kStaticCodeSymbolCount) return kFastEntrySlow;  // a node: the code goes on in the tree
@@ -22,7 +23,7 @@ uint16_t ResolveCodeEntry(uint16_t sym, const uint8_t* codeLengths) {
 uint32_t ResolvePosEntry(uint16_t sym, uint16_t posSymbols, const uint8_t* posLengths) {
     if (sym >= posSymbols) return kFastEntrySlow;
     const uint32_t length = posLengths[sym];
-    if (length > static_cast<uint32_t>(kStaticPosTableBits)) return kFastEntrySlow;
+    if (length > static_cast<uint32_t>(kStaticPosTableBits) || sym > kLargestFastPosSymbol) return kFastEntrySlow;
     const uint32_t taken = sym == 0 ? length : length + sym - 1u;  // symbol 0: position 0, no low bits
     const uint32_t mask = sym == 0 ? 0u : (1u << sym) - 1u;
     return (mask << kFastPosMaskShift) | ((63u - taken) << kFastPosShiftShift) | taken;

@@ -29,6 +29,7 @@ inline constexpr int16_t kStaticPosTableBits = 8;
 //   bit 6        kFastEntrySlow
 //   bits 8..13   63 less those bits (held, not derived: a subtraction less per match)
 //   bits 16..31  the position's mask: 2^n - 1 for symbol n >= 1, 0 for symbol 0
+//                (symbols above 16, of -lhx- alone, do not fit: they are slow)
 // Symbol n >= 1 stands for 2^(n-1) + the n - 1 low bits: the taken bits end
 // in the code's last bit and the low bits, so under the mask, with its top
 // bit set, they are the position.
@@ -93,14 +94,14 @@ __attribute__((always_inline)) inline void TakeCodeEntry(FastBits& bits, uint32_
 // the code and its low bits consumed; false, with nothing consumed, when the
 // careful decoder must take it.
 __attribute__((always_inline)) inline bool TryDecodePosStatic(const StaticFastEntries& entries, FastBits& bits,
-                                                              uint16_t& position) {
+                                                              uint32_t& position) {
     const uint32_t entry = entries.pos[bits.buffer >> (64 - kStaticPosTableBits)];
     if ((entry & kFastEntrySlow) != 0) return false;
     const uint32_t shift = (entry >> kFastPosShiftShift) & 63;
     const uint32_t mask = entry >> kFastPosMaskShift;
     // Two shifts: a position that takes no bit (a lone symbol 0) gives 0.
     const auto taken = static_cast<uint32_t>((bits.buffer >> 1) >> shift);
-    position = static_cast<uint16_t>((taken | ((mask + 1) >> 1)) & mask);
+    position = (taken | ((mask + 1) >> 1)) & mask;
     bits.buffer <<= (entry & 63);
     bits.count -= static_cast<int32_t>(entry & kFastEntryLengthMask);
     return true;

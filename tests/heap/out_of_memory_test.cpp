@@ -32,6 +32,24 @@ std::vector<uint8_t> SelfExtracting() {
     return bytes;
 }
 
+// A plain archive of two -lhx- members "a" and "b", each of the three bytes
+// "AAA" in one block of the one-symbol forms (16 bits count 3; length code
+// 0 then 0; code alphabet 0 then 65; position code 0 then 0), with level-0
+// headers of 25 bytes: members at 0 and 32, then the end byte.
+constexpr uint32_t kSecondLhxMember = 32;
+std::vector<uint8_t> LhxArchive() {
+    const std::vector<uint8_t> data = {0x00, 0x03, 0x00, 0x00, 0x04, 0x10, 0x00};
+    std::vector<uint8_t> bytes;
+    for (uint8_t name : {'a', 'b'}) {
+        const std::vector<uint8_t> header = {23, 0, '-', 'l', 'h', 'x', '-', 7, 0, 0,    0, 3, 0,    0, 0,
+                                             0,  0, 0x21, 0x5B, 0x20, 0, 1, name, 0, 0};
+        bytes.insert(bytes.end(), header.begin(), header.end());
+        bytes.insert(bytes.end(), data.begin(), data.end());
+    }
+    bytes.push_back(0);
+    return bytes;
+}
+
 // The serials from..to in order.
 std::vector<size_t> Serials(size_t from, size_t to) {
     std::vector<size_t> serials(to - from + 1);
@@ -165,6 +183,48 @@ TEST_F(OutOfMemory, VwFreeProcLeavesUnclosedBuffersAllocated) {
     ReleaseBuffers(copy);
     context_ = VwAllocProc();  // for TearDown
     ASSERT_NE(context_, nullptr);
+}
+
+// Extracts the member whose header stands at `position` into `out`; the status.
+uint16_t ExtractAt(MemoryStream& archive, uint32_t position, MemoryStream& out, FilterContext* context) {
+    const auto request = lzhhost::ExtractRequestRecord::ByPosition(out.stream(), position);
+    uint16_t status = 0xBEEF;
+    EXPECT_EQ(VwDoSpecial(archive.stream(), request.data(), nullptr, nullptr, &status, nullptr, context), 0);
+    return status;
+}
+
+const std::vector<uint8_t> kAAA = {'A', 'A', 'A'};
+
+// The -lhx- window of 2^19 bytes: not at the open, once at the first -lhx-
+// member extracted, then held until the close.
+TEST_F(OutOfMemory, TheLhxWindowComesWithTheFirstLhxMemberAndStaysUntilTheClose) {
+    MemoryStream archive(LhxArchive());
+    ASSERT_EQ(Open(archive, LZH_FILE_TYPE_PLAIN), LZH_OPEN_OK);
+    EXPECT_EQ(failing_heap::Attempts(), kBufferCount) << "the open allocates the sixteen buffers alone";
+    MemoryStream first, second;
+    EXPECT_EQ(ExtractAt(archive, 0, first, context_), 0);
+    EXPECT_EQ(first.data(), kAAA);
+    EXPECT_EQ(failing_heap::AttemptedSizes().size(), kBufferCount + 1);
+    EXPECT_EQ(failing_heap::AttemptedSizes().back(), size_t{1} << 19);
+    EXPECT_EQ(ExtractAt(archive, kSecondLhxMember, second, context_), 0);
+    EXPECT_EQ(second.data(), kAAA);
+    EXPECT_EQ(failing_heap::Attempts(), kBufferCount + 1) << "the second -lhx- member allocates nothing";
+    EXPECT_EQ(failing_heap::Outstanding(), 1 + kBufferCount + 1);
+    VwStreamClose(archive.stream(), context_);
+    EXPECT_EQ(failing_heap::Outstanding(), 1u);
+}
+
+TEST_F(OutOfMemory, AnLhxMemberWithoutRoomForItsWindowFailsAndTheNextOneTriesAgain) {
+    MemoryStream archive(LhxArchive());
+    ASSERT_EQ(Open(archive, LZH_FILE_TYPE_PLAIN), LZH_OPEN_OK);
+    MemoryStream first, second;
+    failing_heap::FailAllocation(1);
+    EXPECT_EQ(ExtractAt(archive, 0, first, context_), 1);
+    EXPECT_TRUE(first.data().empty());
+    EXPECT_EQ(context_->largeWindow, nullptr);
+    failing_heap::FailAllocation(0);
+    EXPECT_EQ(ExtractAt(archive, kSecondLhxMember, second, context_), 0);
+    EXPECT_EQ(second.data(), kAAA);
 }
 
 // The open with allocation n of the 16 failing, for each n.

@@ -192,6 +192,11 @@ struct PositionCase {
 
 class Lh7Position : public testing::TestWithParam<PositionCase> {};
 
+struct PositionCase32 {
+    const char* bits;
+    uint32_t position;
+};
+
 TEST_P(Lh7Position, CodeThenExtraBits) {
     BitString bits;
     PutFiveBitPosCode(bits, 17, 5).Put(std::string(GetParam().bits)).Put("1011");
@@ -210,11 +215,34 @@ INSTANTIATE_TEST_SUITE_P(Codes, Lh7Position,
                                          PositionCase{"10000 111111111111111", 65535},
                                          PositionCase{"01111 00000000000001", 16385}));
 
+// -lhx-: 20 position symbols; symbol 19 takes 18 low bits (positions up to 2^19 - 1).
+class LhxPosition : public testing::TestWithParam<PositionCase32> {};
+
+TEST_P(LhxPosition, CodeThenExtraBits) {
+    BitString bits;
+    PutFiveBitPosCode(bits, 20, 5).Put(std::string(GetParam().bits)).Put("1011");
+    OpenContext open;
+    StartReading(open, bits);
+    FilterContext& c = open.ctx();
+    c.blockPosCodeCount = 20;
+    ReadPosLengths(20, 5, -1, c);
+    EXPECT_EQ(DecodePosStatic(c), GetParam().position);
+    EXPECT_EQ(ReadBits(4, c), 0b1011);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, LhxPosition,
+                         testing::Values(PositionCase32{"00010 1", 3}, PositionCase32{"10000 111111111111111", 65535},
+                                         PositionCase32{"10001 0000000000000000", 65536},
+                                         PositionCase32{"10010 10000000000000001", 196609},
+                                         PositionCase32{"10011 000000000000000000", 262144},
+                                         PositionCase32{"10011 111111111111111111", 524287}));
+
 TEST(StaticStart, SetsThePositionCodeOfEachMethod) {
     struct {
         uint16_t method;
         int32_t count, countBits;
-    } const methods[] = {{kMethodLh4, 14, 4}, {kMethodLh5, 14, 4}, {kMethodLh6, 16, 5}, {kMethodLh7, 17, 5}};
+    } const methods[] = {{kMethodLh4, 14, 4}, {kMethodLh5, 14, 4}, {kMethodLh6, 16, 5}, {kMethodLh7, 17, 5},
+                         {kMethodLhx, 20, 5}};
     for (const auto& m : methods) {
         OpenContext open;
         StartMethod(open, m.method, BitString().Put(0xFFFF, 16));

@@ -10,51 +10,13 @@
 #include "tests/extract/extract_fixture.h"
 #include "tests/extract/larc_encoder.h"
 #include "tests/huffman/huffman_test_support.h"
+#include "tests/huffman/static_encoder.h"
 
-using lzhtest::BitString;
+using lzhtest::EncodeStatic;
 using lzhtest::Item;
 using lzhtest::OpenContext;
-using lzhtest::PutLengthField;
 
 namespace {
-
-// One block header: every length symbol 5 bits (symbol s sent as s), every
-// code 9 bits (code s as s), every position symbol 5 bits (s as s).
-void PutBlockHeader(BitString& bits, uint32_t codeCount, int posSymbols, int posCountBits) {
-    bits.Put(codeCount & 0xFFFF, 16);
-    bits.Put(19, 5);
-    for (int s = 0; s < 19; ++s) {
-        PutLengthField(bits, 5);
-        if (s == 2) bits.Put(0, 2);
-    }
-    bits.Put(510, 9);
-    for (int s = 0; s < 510; ++s) bits.Put(9 + 2, 5);  // length 9 is length symbol 11
-    bits.Put(static_cast<uint32_t>(posSymbols), posCountBits);
-    for (int s = 0; s < posSymbols; ++s) PutLengthField(bits, 5);
-}
-
-// The items as static blocks of at most `perBlock` codes.
-std::vector<uint8_t> EncodeStatic(const std::vector<Item>& items, int posSymbols, int posCountBits, uint32_t perBlock) {
-    BitString bits;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i % perBlock == 0) {
-            PutBlockHeader(bits, static_cast<uint32_t>(std::min<size_t>(perBlock, items.size() - i)), posSymbols,
-                           posCountBits);
-        }
-        const Item& item = items[i];
-        if (item.literal) {
-            bits.Put(item.byte, 9);
-            continue;
-        }
-        bits.Put(253 + item.length, 9);
-        const uint32_t position = item.distance - 1;
-        uint32_t sym = 0;
-        while ((position >> sym) != 0) ++sym;  // position 2^(sym-1) .. 2^sym - 1; 0 for 0
-        bits.Put(sym, 5);
-        if (sym > 1) bits.Put(position - (1u << (sym - 1)), static_cast<int>(sym - 1));
-    }
-    return bits.Bytes();
-}
 
 struct FastLoopCase {
     uint16_t methodId;
@@ -106,9 +68,11 @@ TEST_P(StaticFastLoop, DecodesEveryKindOfMatchAsTheModelDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, StaticFastLoop,
                          testing::Values(FastLoopCase{kMethodLh4, 14, 4, 65535}, FastLoopCase{kMethodLh5, 14, 4, 1000},
-                                         FastLoopCase{kMethodLh6, 16, 5, 65535}, FastLoopCase{kMethodLh7, 17, 5, 777}),
+                                         FastLoopCase{kMethodLh6, 16, 5, 65535}, FastLoopCase{kMethodLh7, 17, 5, 777},
+                                         FastLoopCase{kMethodLhx, 20, 5, 5000}),
                          [](const testing::TestParamInfo<FastLoopCase>& method) {
-                             return "lh" + std::to_string(method.param.methodId);
+                             return method.param.methodId == kMethodLhx ? std::string("lhx")
+                                                                        : "lh" + std::to_string(method.param.methodId);
                          });
 
 }  // namespace
