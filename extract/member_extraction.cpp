@@ -114,13 +114,14 @@ extern "C" int32_t VwDoSpecial(HostStream* input, const void* request, ProgressP
                                uint16_t* status, void* /*reserved*/, FilterContext* context) {
     if (context == nullptr) return kResultRefused;
     FilterContext& c = *context;
+    // A missing request is answered first, whether the archive is open or not.
+    if (request == nullptr) {
+        HostAbortWithError(c, kErrorMissingRequest);
+        return kResultRefused;
+    }
     // An archive that is not open (no buffers) is refused without touching anything.
     if (!HoldsBuffers(c)) {
         SetStatus(status, kStatusRefused);
-        return kResultRefused;
-    }
-    if (request == nullptr) {
-        HostAbortWithError(c, kErrorMissingRequest);
         return kResultRefused;
     }
     const Request r = ReadRequest(request);
@@ -148,10 +149,10 @@ extern "C" int32_t VwDoSpecial(HostStream* input, const void* request, ProgressP
     }
     c.chunkSize = kChunkSize;
     c.headerPosition = position;
-    if (!InputStandsAt(c, position)) {
-        InputSeek(c, 0, static_cast<int32_t>(position));
-        c.endOfInput = 0;
-    }
+    if (!InputStandsAt(c, position)) InputSeek(c, 0, static_cast<int32_t>(position));
+    // Each member starts with the input not at its end: a read of an earlier
+    // member that delivered nothing says nothing of this one.
+    c.endOfInput = 0;
 
     uint16_t outcome = ExtractMember(c);
     c.errorFlag = outcome;

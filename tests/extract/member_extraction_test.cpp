@@ -4,7 +4,9 @@
 
 #include "tests/extract/extract_fixture.h"
 #include "tests/extract/larc_encoder.h"
+#include "tests/huffman/static_encoder.h"
 #include "tests/support/header_builder.h"
+#include "tests/support/linked_api.h"
 
 using namespace lzhtest;
 using lzhhost::MemoryStream;
@@ -102,6 +104,36 @@ TEST_F(Extraction, ContextWithoutBuffersIsRefusedUntouched) {
     VwFreeProc(bare);
 }
 
+// The missing request is answered first: a context without buffers hears 461 too.
+TEST_F(Extraction, NullRequestOnAContextWithoutBuffersAbortsWith461) {
+    FilterContext* bare = VwAllocProc();
+    ASSERT_NE(bare, nullptr);
+    lzhhost::RoutineRecorder recorder;
+    recorder.Install(LinkedApi(), bare);
+    uint16_t cell = 7;
+    EXPECT_EQ(VwDoSpecial(input(), nullptr, &ProgressLog::Proc, &progress, &cell, nullptr, bare), 9);
+    EXPECT_EQ(cell, 7) << "the status cell is not written";
+    EXPECT_EQ(recorder.abortCodes(), std::vector<uint32_t>{461});
+    EXPECT_TRUE(open.input().calls().empty());
+    EXPECT_TRUE(progress.reports.empty());
+    VwFreeProc(bare);
+}
+
+// A read that reports more than it was asked for ends member 0 as the end of
+// the input; member 1, reached in order without a seek, starts afresh.
+TEST_F(Extraction, AMemberAfterAReadThatOverReportedStartsWithTheInputNotAtItsEnd) {
+    Open({Stored("a", Pattern(20000)), Stored("b", Pattern(9000))});
+    // Member 0's last read (its final 3,616 bytes) reports one byte more.
+    open.input().readReport = [](size_t, uint32_t copied) { return copied == 3616 ? copied + 1 : copied; };
+    EXPECT_EQ(Extract(0), 0);
+    EXPECT_EQ(status, 1);
+    open.input().readReport = nullptr;
+    EXPECT_EQ(Extract(1), 0);
+    EXPECT_EQ(InputCalls(StreamCall::kSeek), 0u) << "reached in order";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(output->data(), Pattern(9000));
+}
+
 TEST_F(Extraction, IndexEqualToTheCountIsRefused) {
     Open({Stored("a", Pattern(5)), Stored("b", Pattern(6))});
     EXPECT_EQ(Extract(2), 9);
@@ -179,6 +211,33 @@ TEST_F(Extraction, LArcMembersDecode) {
     EXPECT_EQ(Extract(1), 0);
     EXPECT_EQ(output->data(), lz5Out);
     EXPECT_EQ(progress.reports.back(), 100u);
+}
+
+// -lhx- (UNLHA32): the -lh7- coding over a dictionary of 2^19 bytes, its
+// window allocated at the first -lhx- member and held until the close.
+TEST_F(Extraction, LhxMembersDecodeInAWindowHeldUntilTheClose) {
+    std::vector<Item> items;
+    for (uint32_t i = 0; i < 600000; ++i) items.push_back(Lit(uint8_t(i * 7 + i / 1000)));
+    for (uint32_t distance : {524288u, 524287u, 300000u, 65537u, 65536u, 1u, 524288u})
+        for (int k = 0; k < 40; ++k) items.push_back(Match(distance, 3 + k % 250));
+    const std::vector<uint8_t> expected = Model(items, SpaceWindow(1u << 19));
+    const uint32_t size = uint32_t(expected.size());
+    Open({Packed("a", "-lhx-", EncodeStatic(items, 20, 5, 4000), size), Stored("b", Pattern(10)),
+          Packed("c", "-lhx-", EncodeStatic(items, 20, 5, 65535), size)});
+    EXPECT_EQ(open.ctx().largeWindow, nullptr) << "the open allocates no -lhx- window";
+    EXPECT_EQ(Extract(0), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(output->data() == expected);
+    uint8_t* const window = open.ctx().largeWindow;
+    EXPECT_NE(window, nullptr);
+    EXPECT_EQ(open.ctx().buffers.window, nullptr) << "bindings cleared on return";
+    EXPECT_EQ(Extract(1), 0);
+    EXPECT_EQ(output->data(), Pattern(10));
+    EXPECT_EQ(Extract(2), 0);
+    EXPECT_TRUE(output->data() == expected);
+    EXPECT_EQ(open.ctx().largeWindow, window) << "one window for every -lhx- member";
+    VwStreamClose(nullptr, &open.ctx());
+    EXPECT_EQ(open.ctx().largeWindow, nullptr);
 }
 
 TEST_F(Extraction, ADifferentStreamObjectIsSought) {
