@@ -132,14 +132,21 @@ TEST_F(LzhviewOutcomes, BytesAfterTheLastMemberAreNamedAndFailTheTest) {
 }
 
 TEST_F(LzhviewOutcomes, AnInvalidHeaderSaysWhereAndWhy) {
-    TestMember broken = Stored("c.txt", "c");
-    broken.method = "-Lh0-";
-    std::string archive = Archive({Stored("a.txt", "a"), Stored("b.txt", "b"), broken});
-    const size_t at = MemberBytes(Stored("a.txt", "a")).size() * 2;
-    RunResult r = Run({"list", archive});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_THAT(r.err, HasSubstr(fmt::format("invalid member header (error 9) at byte {}: ", at)));
-    EXPECT_THAT(r.err, HasSubstr("after 2 members"));
+    const struct {
+        const char* method;
+        const char* cause;
+    } cases[] = {{"-Lh0-", "no member header"}, {"-pm2-", "a -pm?- (PMarc) header"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        TestMember broken = Stored("c.txt", "c");
+        broken.method = c.method;
+        std::string archive = Archive({Stored("a.txt", "a"), Stored("b.txt", "b"), broken});
+        const size_t at = MemberBytes(Stored("a.txt", "a")).size() * 2;
+        RunResult r = Run({"list", archive});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_THAT(r.err, HasSubstr(fmt::format("invalid member header (error 9) at byte {}: {}, after 2 members",
+                                                 at, c.cause)));
+    }
 }
 
 TEST_F(LzhviewOutcomes, TestTakesSeveralArchivesAndQuietPrintsOnlyFailures) {
