@@ -21,6 +21,7 @@ int RunInfo(const CommonOptions& common, const std::string& library);
 struct ListOptions {
     std::vector<std::string> archives;
     bool json = false;
+    bool verbose = false;  // -v: method, packed size, ratio, CRC, level, system, mode, stored time
 };
 int RunList(const CommonOptions& common, const ListOptions& options);
 

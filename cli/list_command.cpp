@@ -1,4 +1,5 @@
-// lzhview list: the members of archives as a table, or as JSON.
+// lzhview list: the members of archives as a table (with -v, what the kit
+// reads from each header beside it), or as JSON (always with it).
 #include <cstdio>
 #include <optional>
 #include <fmt/format.h>
@@ -7,6 +8,8 @@
 #include "cli/dos_date_time.h"
 #include "cli/json_text.h"
 #include "cli/listing_verdict.h"
+#include "cli/member_details.h"
+#include "cli/member_facts.h"
 #include "cli/member_name.h"
 #include "cli/opened_archive.h"
 
@@ -17,11 +20,31 @@ namespace {
 struct ArchiveTotals {
     uint32_t members = 0;
     uint64_t bytes = 0;
+    uint64_t packed = 0;  // with -v
 };
 
-void PrintTableHeader() {
+void PrintTableHeader(bool verbose) {
+    if (verbose) {
+        fmt::print("{:>10}  {:>10}  {:>6}  {:<6}  {:<4}  {:>2}  {:<10}  {:<10}  {:<10}  {:<8}  {:>5}  {}\n", "Size",
+                   "Packed", "Ratio", "Method", "CRC", "Lv", "System", "Mode", "Date", "Time", "Index", "Name");
+        fmt::print("{:->10}  {:->10}  {:->6}  {:-<6}  {:-<4}  {:->2}  {:-<10}  {:-<10}  {:-<10}  {:-<8}  {:->5}  {:-<4}\n",
+                   "", "", "", "", "", "", "", "", "", "", "", "");
+        return;
+    }
     fmt::print("{:>10}  {:<10}  {:<8}  {:<7}  {:>5}  {}\n", "Size", "Date", "Time", "System", "Index", "Name");
     fmt::print("{:->10}  {:-<10}  {:-<8}  {:-<7}  {:->5}  {:-<4}\n", "", "", "", "", "", "");
+}
+
+void PrintTableFooter(bool verbose, const ArchiveTotals& totals) {
+    if (verbose) {
+        fmt::print("{:->10}  {:->10}  {:->6}  {:-<6}  {:-<4}  {:->2}  {:-<10}  {:-<10}  {:-<10}  {:-<8}  {:->5}  {:-<4}\n",
+                   "", "", "", "", "", "", "", "", "", "", "", "");
+        fmt::print("{:>10}  {:>10}  {:>6}  {} member{}\n", totals.bytes, totals.packed,
+                   RatioText(totals.packed, totals.bytes), totals.members, totals.members == 1 ? "" : "s");
+        return;
+    }
+    fmt::print("{:->10}  {:-<10}  {:-<8}  {:-<7}  {:->5}  {:-<4}\n", "", "", "", "", "", "");
+    fmt::print("{:>10}  {} member{}\n", totals.bytes, totals.members, totals.members == 1 ? "" : "s");
 }
 
 void PrintTableRow(const lzhhost::SessionMember& m, const NameDecoder& decoder) {
@@ -29,17 +52,40 @@ void PrintTableRow(const lzhhost::SessionMember& m, const NameDecoder& decoder) 
                FormatDosTime(m.dosDateTime), PlainText(m.osName), m.index, DisplayName(m.name, decoder));
 }
 
-std::string JsonMember(const lzhhost::SessionMember& m, const NameDecoder& decoder) {
+// With -v: what the kit reads from the header beside what the listing
+// carries. The date and time are the stored Unix time's (in local time)
+// where the header stores one, else the listing's MS-DOS date and time.
+void PrintVerboseRow(const lzhhost::SessionMember& m, const lzhkit_member* header, const NameDecoder& decoder) {
+    std::string date = FormatDosDate(m.dosDateTime), time = FormatDosTime(m.dosDateTime);
+    if (header != nullptr && (header->flags & LZHKIT_HAS_UNIX_TIME) != 0) {
+        date = FormatLocalDate(header->unix_time);
+        time = FormatLocalTime(header->unix_time);
+    }
+    if (header == nullptr) {
+        fmt::print("{:>10}  {:>10}  {:>6}  {:<6}  {:<4}  {:>2}  {:<10}  {:<10}  {:<10}  {:<8}  {:>5}  {}\n",
+                   m.originalSize, "?", "?", "?", "?", "?", PlainText(m.osName), "?", date, time, m.index,
+                   DisplayName(m.name, decoder));
+        return;
+    }
+    fmt::print("{:>10}  {:>10}  {:>6}  {:<6}  {:<4}  {:>2}  {:<10}  {:<10}  {:<10}  {:<8}  {:>5}  {}\n",
+               m.originalSize, header->data_size, RatioText(header->data_size, m.originalSize),
+               EscapeControls(header->method), CrcText(*header), header->level, SystemText(*header),
+               ModeText(*header), date, time, m.index, DisplayName(m.name, decoder));
+}
+
+std::string JsonMember(const lzhhost::SessionMember& m, const lzhkit_member* header, const NameDecoder& decoder) {
     return fmt::format(
         "{{\"index\": {}, \"name\": {}, \"size\": {}, \"date\": {}, \"time\": {}, \"dosDateTime\": {}, "
-        "\"system\": {}, \"headerPosition\": {}}}",
+        "\"system\": {}, \"headerPosition\": {}, {}}}",
         m.index, JsonString(DisplayName(m.name, decoder)), m.originalSize, JsonString(FormatDosDate(m.dosDateTime)),
-        JsonString(FormatDosTime(m.dosDateTime)), m.dosDateTime, JsonString(PlainText(m.osName)), m.headerPosition);
+        JsonString(FormatDosTime(m.dosDateTime)), m.dosDateTime, JsonString(PlainText(m.osName)), m.headerPosition,
+        header != nullptr ? JsonDetails(*header) : std::string("\"header\": \"could not be read again\""));
 }
 
 // Lists one archive; false when it could not be opened or the listing failed.
 bool ListArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& common, const NameDecoder& decoder,
-                 const std::string& path, bool json, bool firstJson) {
+                 const std::string& path, const ListOptions& options, bool firstJson) {
+    const bool json = options.json;
     OpenedArchive archive(loader);
     std::string jsonPrefix = firstJson ? "\n  " : ",\n  ";
     if (!archive.Open(path, common.selfExtracting)) {
@@ -51,13 +97,17 @@ bool ListArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
     std::optional<uint32_t> lastHeader;
     bool firstMember = true;
     if (json) fmt::print("{}{{\"archive\": {}, \"members\": [", jsonPrefix, JsonString(EscapeControls(path)));
-    else PrintTableHeader();
+    else PrintTableHeader(options.verbose);
+    MemberFactsReader facts(archive.descriptor());
     lzhhost::Listing listing = archive.session().ListAll(
         [&](const lzhhost::SessionMember& m) {
             ++totals.members;
             totals.bytes += m.originalSize;
             lastHeader = m.headerPosition;
-            if (json) fmt::print("{}\n    {}", firstMember ? "" : ",", JsonMember(m, decoder));
+            const lzhkit_member* header = json || options.verbose ? facts.Read(m.headerPosition) : nullptr;
+            if (header != nullptr) totals.packed += header->data_size;
+            if (json) fmt::print("{}\n    {}", firstMember ? "" : ",", JsonMember(m, header, decoder));
+            else if (options.verbose) PrintVerboseRow(m, header, decoder);
             else PrintTableRow(m, decoder);
             firstMember = false;
         },
@@ -70,8 +120,7 @@ bool ListArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
         fmt::print("{}], \"totalMembers\": {}, \"totalSize\": {}, \"error\": {}, \"warning\": {}}}",
                    firstMember ? "" : "\n  ", totals.members, totals.bytes, error, warning);
     } else {
-        fmt::print("{:->10}  {:-<10}  {:-<8}  {:-<7}  {:->5}  {:-<4}\n", "", "", "", "", "", "");
-        fmt::print("{:>10}  {} member{}\n", totals.bytes, totals.members, totals.members == 1 ? "" : "s");
+        PrintTableFooter(options.verbose, totals);
     }
     std::fflush(stdout);
     verdict.Print();
@@ -89,7 +138,7 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
     for (size_t i = 0; i < options.archives.size(); ++i) {
         const std::string& path = options.archives[i];
         if (!options.json && options.archives.size() > 1) fmt::print("{}{}:\n", i > 0 ? "\n" : "", EscapeControls(path));
-        allListed = ListArchive(loader, common, decoder, path, options.json, i == 0) && allListed;
+        allListed = ListArchive(loader, common, decoder, path, options, i == 0) && allListed;
     }
     if (options.json) fmt::print("\n]\n");
     return allListed ? kExitOk : kExitFailure;

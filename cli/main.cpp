@@ -27,7 +27,10 @@ int main(int argc, char** argv) {
     ListOptions list;
     CLI::App* listCommand = app.add_subcommand("list", "List the members of archives");
     listCommand->add_option("ARCHIVE", list.archives, "Archives to list ('-': standard input)")->required();
-    listCommand->add_flag("--json", list.json, "Print the listing as JSON");
+    listCommand->add_flag("--json", list.json, "Print the listing as JSON (with every field -v shows)");
+    listCommand->add_flag("-v,--verbose", list.verbose,
+                          "Also show each member's method, packed size, ratio, CRC, header level, system, "
+                          "attributes or Unix mode, and its stored Unix time");
 
     ExtractOptions extract;
     CLI::App* extractCommand = app.add_subcommand("extract", "Extract members of an archive");
