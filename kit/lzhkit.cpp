@@ -2,6 +2,7 @@
 // filter's own header parser, and what it stores handed out as raw fields.
 #include "kit/lzhkit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -40,7 +41,7 @@ size_t TextLength(const uint8_t* contents, size_t length) {
 struct lzhkit_reader {
     uint8_t fixed[kMinHeaderBuffer];
     MemberHeader header;
-    Bytes name, folder, user, group, whole;
+    Bytes name, folder, target, user, group, whole;
     bool hasUser = false, hasGroup = false;
     int64_t headerCrcAt = -1;  // the CRC bytes of extended header 0x00, from the header's start
     uint16_t headerCrc = 0;
@@ -149,6 +150,26 @@ constexpr uint8_t kNoBytes[1] = {0};
 
 const uint8_t* DataOf(const Bytes& bytes) { return bytes.empty() ? kNoBytes : bytes.data(); }
 
+bool IsSeparator(uint8_t b) { return b == LZHKIT_FOLDER_SEPARATOR || b == '/'; }
+
+// A link's path "link|target" from folder and name: the link's folder and
+// name before the '|', its target behind it with '/' for every 0xFF. False
+// when the path holds no '|'.
+bool SplitLink(lzhkit_reader& r) {
+    Bytes path = r.folder;
+    path.insert(path.end(), r.name.begin(), r.name.end());
+    const auto bar = std::find(path.begin(), path.end(), static_cast<uint8_t>(LZHKIT_LINK_SEPARATOR));
+    if (bar == path.end()) return false;
+    r.target.assign(bar + 1, path.end());
+    std::replace(r.target.begin(), r.target.end(), static_cast<uint8_t>(LZHKIT_FOLDER_SEPARATOR),
+                 static_cast<uint8_t>('/'));
+    auto nameStart = bar;
+    while (nameStart != path.begin() && !IsSeparator(*(nameStart - 1))) --nameStart;
+    r.folder.assign(path.begin(), nameStart);
+    r.name.assign(nameStart, bar);
+    return true;
+}
+
 // The record handed out, from the parsed header and the collected bytes.
 void FillMember(lzhkit_reader& r, uint32_t position) {
     const MemberHeader& h = r.header;
@@ -185,26 +206,22 @@ void FillMember(lzhkit_reader& r, uint32_t position) {
     if (r.hasUser) flags |= LZHKIT_HAS_USER;
     if (r.hasGroup) flags |= LZHKIT_HAS_GROUP;
 
-    // LHa for UNIX keeps a symbolic link as a -lhd- entry named
-    // "link|target".
+    // LHa for UNIX keeps a symbolic link as a -lhd- entry whose path is
+    // "link|target", split into folder and name at its last separator, so
+    // the '|' may stand in the folder ("a/link|/b/c": folder "a/link|/b/",
+    // name "c").
     const bool directoryMethod = std::memcmp(h.methodString, kDirectoryMethod, sizeof(h.methodString)) == 0;
-    size_t nameLength = r.name.size();
-    const uint8_t* name = DataOf(r.name);
-    m.link_target = kNoBytes;
-    const void* bar = directoryMethod ? std::memchr(name, LZHKIT_LINK_SEPARATOR, nameLength) : nullptr;
-    if (bar != nullptr) {
-        const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(bar) - name);
-        m.link_target = name + at + 1;
-        m.link_target_length = nameLength - at - 1;
-        nameLength = at;
+    if (directoryMethod && SplitLink(r)) {
         flags |= LZHKIT_IS_SYMLINK;
     } else if (directoryMethod || IsDirectoryName(h.name)) {
         flags |= LZHKIT_IS_DIRECTORY;
     }
-    m.name = name;
-    m.name_length = nameLength;
+    m.name = DataOf(r.name);
+    m.name_length = r.name.size();
     m.folder = DataOf(r.folder);
     m.folder_length = r.folder.size();
+    m.link_target = DataOf(r.target);
+    m.link_target_length = r.target.size();
     m.user = DataOf(r.user);
     m.user_length = r.user.size();
     m.group = DataOf(r.group);
@@ -217,6 +234,7 @@ void FillMember(lzhkit_reader& r, uint32_t position) {
 lzhkit_status ReadMember(lzhkit_reader& r, HostStream* stream, uint32_t position) {
     r.name.clear();
     r.folder.clear();
+    r.target.clear();
     r.user.clear();
     r.group.clear();
     r.hasUser = r.hasGroup = false;

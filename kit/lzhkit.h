@@ -152,12 +152,17 @@ typedef struct lzhkit_member {
     uint16_t uid;
     uint16_t gid;
 
-    const uint8_t* name;      /* the file name: the name field, then every extended header 0x01;
-                                 for a link, the part before '|' */
+    /* A link's path "link|target" (LHa for UNIX) is split at its '|', which
+     * may stand in the folder: name and folder then hold the link's own
+     * path, link_target the rest, with '/' for every 0xFF. */
+    const uint8_t* name;      /* the file name: the name field, then every extended header 0x01
+                                 (each up to its first zero byte) */
     size_t name_length;
-    const uint8_t* folder;    /* extended header 0x02 (separators 0xFF as stored), else empty */
+    const uint8_t* folder;    /* extended headers 0x02, the last one first (separators 0xFF as
+                                 stored), else empty; a level 0 or 1 name field keeps its own
+                                 folders in name */
     size_t folder_length;
-    const uint8_t* link_target; /* for a link, the part of the name after '|' */
+    const uint8_t* link_target; /* a link's target (LZHKIT_IS_SYMLINK), else empty */
     size_t link_target_length;
     const uint8_t* user;      /* extended header 0x53 */
     size_t user_length;
