@@ -38,10 +38,11 @@ int32_t VwStreamOpen(HostStream* stream, uint16_t fileType, const char* /*fileNa
     c.inputStream = stream;
     c.errorFlag = 0;
     c.endOfInput = 0;
-    if (fileType != LZH_FILE_TYPE_PLAIN && fileType != LZH_FILE_TYPE_SELF_EXTRACTING) return LZH_OPEN_BAD_TYPE;
-
-    // A context still holding buffers from an earlier open gives them back first.
+    // A context still holding buffers from an earlier open gives them back
+    // first, also when this open fails: nothing of the earlier archive (its
+    // member table) outlives it.
     ReleaseBuffers(c);
+    if (fileType != LZH_FILE_TYPE_PLAIN && fileType != LZH_FILE_TYPE_SELF_EXTRACTING) return LZH_OPEN_BAD_TYPE;
 
     const char* typeName = nullptr;
     if (fileType == LZH_FILE_TYPE_PLAIN) {

@@ -399,6 +399,27 @@ TEST_P(StreamOpen, CloseSetsTheListingCountsBackToZeroAndLeavesTheBindings) {
     ctx().ioBuffer = nullptr;
 }
 
+// An open refused for its file type gives back what an earlier open held:
+// the earlier archive's member table serves no request on the new stream.
+TEST_P(StreamOpen, AnOpenRefusedForItsFileTypeReleasesTheEarlierArchive) {
+    MemoryStream first(PlainArchive());
+    ASSERT_EQ(Open(first, LZH_FILE_TYPE_PLAIN), LZH_OPEN_OK);
+    ASSERT_EQ(api().streamSection(first.stream(), context_), 0);
+    ASSERT_EQ(api().streamRead(first.stream(), context_), 0);
+    ASSERT_EQ(ctx().extractableCount, 1);
+    MemoryStream second(PlainArchive());
+    EXPECT_EQ(Open(second, 1815), LZH_OPEN_BAD_TYPE);
+    EXPECT_TRUE(HoldsNoBuffer(ctx()));
+    EXPECT_EQ(api().streamRead(second.stream(), context_), 1);
+    MemoryStream out;
+    const auto request = lzhhost::ExtractRequestRecord::ByIndex(out.stream(), 0);
+    uint16_t status = 7;
+    EXPECT_EQ(api().doSpecial(second.stream(), request.data(), nullptr, nullptr, &status, nullptr, context_), 9);
+    EXPECT_EQ(status, 2);
+    EXPECT_TRUE(second.calls().empty()) << "the stream is not touched";
+    EXPECT_TRUE(out.calls().empty());
+}
+
 TEST_P(StreamOpen, CloseAfterAFailedScanReleasesTheBuffers) {
     MemoryStream stream(Program(100));
     ASSERT_EQ(Open(stream, LZH_FILE_TYPE_SELF_EXTRACTING), LZH_OPEN_NO_HEADER);
