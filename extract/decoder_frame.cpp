@@ -241,57 +241,89 @@ struct PendingMatch {
 // line, so that where its loop falls does not move with the code before it
 // (that alone made a difference of 1-2 %).
 __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& turns) {
-    StaticTurns t = turns;
-    const uint32_t windowMask = t.windowSize - 1;
+    const StaticFastEntries& entries = *turns.entries;
+    uint8_t* const window = turns.window;
+    const uint32_t windowSize = turns.windowSize;
+    const uint32_t windowMask = windowSize - 1;
     PendingMatch pending;
+    // The bits in locals, the read position and the window as pointers. Of
+    // `count` only the low six bits are the count of bits: a take subtracts
+    // the whole entry, whose low six bits are the bits it takes (what the
+    // bits above subtract stays above), and every use of the count masks it.
+    turns.bits.LeaveRoomForRefill();
+    uint64_t buffer = turns.bits.buffer;
+    uint32_t count = static_cast<uint32_t>(turns.bits.count);
+    const uint8_t* const data = turns.bits.data;
+    const uint8_t* in = data + turns.bits.pos;
+    const uint8_t* const inLimit = data + turns.inputLimit;
+    uint8_t* out = window + turns.windowPos;
+    uint8_t* const literalLimit = window + turns.literalLimit;
+    uint8_t* const matchEnd = window + turns.matchEnd;
+    uint32_t codesLeft = turns.codesLeft;
+    auto take = [&](uint32_t entry) {
+        buffer <<= (entry & 63);
+        count -= entry;
+    };
+    auto peek = [&]() -> uint32_t { return entries.code[buffer >> (64 - kStaticCodeTableBits)]; };
     // Each turn's first lookup is made before the turn starts, so it waits
     // neither for the top-up nor for the copy of the match before. It reads
     // data bits: a top-up leaves all 64 bits of the buffer the data's own, and
     // a turn takes at most kStaticCodeTableBits + kStaticTurnBits of them,
     // which leaves more than twelve.
-    t.bits.LeaveRoomForRefill();
-    uint32_t entry = PeekCodeEntry(*t.entries, t.bits);
+    uint32_t entry = peek();
     // A turn takes at most two codes, so with two left it needs no count of its own.
-    while (t.windowPos < t.literalLimit && t.bits.pos < t.inputLimit && t.codesLeft >= 2) {
-        t.bits.RefillBelow64();
+    while (out < literalLimit && in < inLimit && codesLeft >= 2) {
+        // FastBits::RefillBelow64 on the locals: 56..63 bits counted.
+        uint64_t word;
+        std::memcpy(&word, in, 8);
+        buffer |= __builtin_bswap64(word) >> (count & 63);
+        in += 7u - ((count >> 3) & 7u);
+        count |= 56;
         // A literal is an entry that is neither slow nor a match: one test.
         if ((entry & (kFastEntrySlow | kFastEntryMatch)) == 0) {
-            TakeCodeEntry(t.bits, entry);
-            --t.codesLeft;
-            t.window[t.windowPos++] = LiteralOf(entry);
+            take(entry);
+            --codesLeft;
+            *out++ = LiteralOf(entry);
             // A literal leaves bits enough for one more turn without a refill.
-            entry = PeekCodeEntry(*t.entries, t.bits);
+            entry = peek();
             if ((entry & (kFastEntrySlow | kFastEntryMatch)) == 0) {
-                TakeCodeEntry(t.bits, entry);
-                --t.codesLeft;
-                t.window[t.windowPos++] = LiteralOf(entry);
-                entry = PeekCodeEntry(*t.entries, t.bits);
+                take(entry);
+                --codesLeft;
+                *out++ = LiteralOf(entry);
+                entry = peek();
                 continue;
             }
         }
         if ((entry & kFastEntrySlow) != 0) break;
-        TakeCodeEntry(t.bits, entry);
-        --t.codesLeft;
+        take(entry);
+        --codesLeft;
         const uint32_t length = MatchLengthOf(entry);
-        uint32_t position;
-        if (!TryDecodePosStatic(*t.entries, t.bits, position)) {
+        const uint32_t posEntry = PeekPosEntry(entries, buffer);
+        if ((posEntry & kFastEntrySlow) != 0) {
             pending.length = length;
             break;
         }
-        if (t.windowPos + length > t.matchEnd) {
+        const uint32_t position = PositionOf(posEntry, buffer);
+        take(posEntry);
+        if (out + length > matchEnd) {
             pending = {length, true, position};
             break;
         }
-        entry = PeekCodeEntry(*t.entries, t.bits);
-        const uint32_t source = (t.windowPos - position - 1u) & windowMask;
-        if (source + length + kShortCopySlack <= t.windowSize) {
-            CopyShortMatch(t.window, t.windowPos, source, length);
+        entry = peek();
+        const auto destination = static_cast<uint32_t>(out - window);
+        const uint32_t source = (destination - position - 1u) & windowMask;
+        if (source + length + kShortCopySlack <= windowSize) {
+            CopyShortMatch(window, destination, source, length);
         } else {
-            CopyWrappingMatch(t.window, windowMask, t.windowPos, source, length);
+            CopyWrappingMatch(window, windowMask, destination, source, length);
         }
-        t.windowPos += length;
+        out += length;
     }
-    turns = t;
+    turns.bits.buffer = buffer;
+    turns.bits.count = static_cast<int32_t>(count & 63);
+    turns.bits.pos = static_cast<uint32_t>(in - data);
+    turns.windowPos = static_cast<uint32_t>(out - window);
+    turns.codesLeft = codesLeft;
     return pending;
 }
 

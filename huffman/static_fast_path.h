@@ -90,18 +90,29 @@ __attribute__((always_inline)) inline void TakeCodeEntry(FastBits& bits, uint32_
     bits.count -= static_cast<int32_t>(entry & kFastCodeLengthMask);
 }
 
+// The position entry for the bits at the top of `buffer`.
+__attribute__((always_inline)) inline uint32_t PeekPosEntry(const StaticFastEntries& entries, uint64_t buffer) {
+    return entries.pos[buffer >> (64 - kStaticPosTableBits)];
+}
+
+// The position of a position entry that is not slow, from the bits at the
+// top of `buffer` (its code and low bits not yet consumed).
+__attribute__((always_inline)) inline uint32_t PositionOf(uint32_t entry, uint64_t buffer) {
+    const uint32_t shift = (entry >> kFastPosShiftShift) & 63;
+    const uint32_t mask = entry >> kFastPosMaskShift;
+    // Two shifts: a position that takes no bit (a lone symbol 0) gives 0.
+    const auto taken = static_cast<uint32_t>((buffer >> 1) >> shift);
+    return (taken | ((mask + 1) >> 1)) & mask;
+}
+
 // The position that follows a match code when its entry resolves it, with
 // the code and its low bits consumed; false, with nothing consumed, when the
 // careful decoder must take it.
 __attribute__((always_inline)) inline bool TryDecodePosStatic(const StaticFastEntries& entries, FastBits& bits,
                                                               uint32_t& position) {
-    const uint32_t entry = entries.pos[bits.buffer >> (64 - kStaticPosTableBits)];
+    const uint32_t entry = PeekPosEntry(entries, bits.buffer);
     if ((entry & kFastEntrySlow) != 0) return false;
-    const uint32_t shift = (entry >> kFastPosShiftShift) & 63;
-    const uint32_t mask = entry >> kFastPosMaskShift;
-    // Two shifts: a position that takes no bit (a lone symbol 0) gives 0.
-    const auto taken = static_cast<uint32_t>((bits.buffer >> 1) >> shift);
-    position = (taken | ((mask + 1) >> 1)) & mask;
+    position = PositionOf(entry, bits.buffer);
     bits.buffer <<= (entry & 63);
     bits.count -= static_cast<int32_t>(entry & kFastEntryLengthMask);
     return true;
