@@ -1,9 +1,12 @@
 // Opening an archive: the file-type check, the search for the first member
-// header, the working buffers and the host's open-info record; and closing it.
+// header (in a self-extracting program: a header's shape in the first 4,096
+// bytes, else a sound header in the first 256 KiB), the working buffers and
+// the host's open-info record; and closing it.
 #include <cstring>
 
 #include "filter/filter_context.h"
 #include "filter/host_calls.h"
+#include "filter/self_extracting_scan.h"
 
 namespace {
 
@@ -64,6 +67,9 @@ int32_t VwStreamOpen(HostStream* stream, uint16_t fileType, const char* /*fileNa
                 break;
             }
         }
+        // Archives of later self-extractors start beyond the first 4,096
+        // bytes: there only a sound header is taken.
+        if (!found) found = FindSoundHeader(c, p);
         if (!found) return LZH_OPEN_NO_HEADER;
         InputSeek(c, 0, static_cast<int32_t>(p));
         TakeFirstHeaderPosition(c, p);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -249,7 +250,6 @@ TEST_P(ScanByCase, FindsTheFirstHeaderShapeInTheBytesDelivered) {
         EXPECT_EQ(info.bytes(), OpenInfoRecord(kSectionValue, kInfoFill).bytes()) << "the record stays untouched";
         EXPECT_EQ(ctx.headerPosition, 7u) << "the open stopped at the scan";
         EXPECT_EQ(ctx.ioBuffer, ctx.ioBufferAllocation) << "after 9 the buffers stay bound";
-        EXPECT_EQ(stream.countOf(StreamCall::kSeek), 0u);
         EXPECT_EQ(stream.countOf(StreamCall::kTell), 0u);
     }
 }
@@ -432,7 +432,16 @@ INSTANTIATE_TEST_SUITE_P(Sources, StreamOpen, testing::Values(ApiSource::kLinked
                          [](const testing::TestParamInfo<ApiSource>& param) { return lzhtest::ApiSourceName(param.param); });
 
 // Self-extracting programs written by real archivers: the offset of the first
-// header that the scan finds, as the corpus manifest records it (9: none).
+// header that the scan of the first 4,096 bytes finds, as the corpus manifest
+// records it; for those it records as 9 (none), the offset lhasa reads from.
+const std::map<std::string, uint32_t> kLateFirstHeaders = {
+    {"lh2_222/sfx.exe", 22961},
+    {"lhmelt_16536/sfx_winsfx32_213.exe", 31744},
+    {"lhmelt_16536/sfx_winsfx32m_250.exe", 53248},
+    {"lhmelt_16536/sfx_winsfx_213.exe", 14970},
+    {"lhmelt_16536/sfx_winsfxm_250.exe", 16746},
+};
+
 TEST(StreamOpenCorpus, SelfExtractingProgramsOpenAtTheirFirstHeader) {
     const std::string corpus = LZH_CORPUS_DIR;
     std::ifstream manifest(corpus + "/manifest.tsv");
@@ -453,7 +462,9 @@ TEST(StreamOpenCorpus, SelfExtractingProgramsOpenAtTheirFirstHeader) {
         const int32_t result = api.streamOpen(stream.stream(), LZH_FILE_TYPE_SELF_EXTRACTING, fields[0].c_str(),
                                               info.data(), context);
         if (fields[6] == "9") {
-            EXPECT_EQ(result, LZH_OPEN_NO_HEADER) << fields[0];
+            // Beyond the first 4,096 bytes: where lhasa finds the first header.
+            EXPECT_EQ(result, LZH_OPEN_OK) << fields[0];
+            EXPECT_EQ(context->listPosition, kLateFirstHeaders.at(fields[0])) << fields[0];
         } else {
             EXPECT_EQ(result, LZH_OPEN_OK) << fields[0];
             EXPECT_EQ(context->listPosition, std::stoul(fields[6])) << fields[0];

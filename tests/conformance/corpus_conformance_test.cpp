@@ -24,7 +24,7 @@ std::vector<ManifestArchive> CorpusArchives() { return ReadManifest(kCorpusDir +
 
 bool KnownMethod(const std::string& method) {
     static const std::set<std::string> kMethods = {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-",
-                                                   "-lh6-", "-lh7-", "-lzs-", "-lz4-", "-lz5-"};
+                                                   "-lh6-", "-lh7-", "-lzs-", "-lz4-", "-lz5-", "-lhx-"};
     return kMethods.count(method) != 0;
 }
 
@@ -99,7 +99,9 @@ TEST_P(CorpusArchive, ListsTheReadableMembersAtTheirIndexes) {
     ConformanceHost host(ReadFileBytes(kCorpusDir + "/" + archive.archive), fileType_);
     ASSERT_TRUE(host.hasContext());
     if (!headerFound_) {
-        EXPECT_EQ(host.openResult(), LZH_OPEN_NO_HEADER);
+        // Its archive starts beyond the first 4,096 bytes; its members are
+        // checked against the peers' listing below (LateSelfExtractor).
+        EXPECT_EQ(host.openResult(), LZH_OPEN_OK);
         return;
     }
     ASSERT_EQ(host.openResult(), LZH_OPEN_OK);
@@ -159,6 +161,51 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusArchive, testing::ValuesIn(CorpusArchives
                              return ArchiveTestName(param.param.archive);
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusArchive);
+
+// Self-extracting programs whose archive starts beyond the first 4,096 bytes
+// (the manifest's open row says 9): their members as lhasa -v and bsdtar -tvf
+// list them, each extracted to its original size and stored CRC.
+struct PeerMember {
+    const char* name;
+    uint32_t size;
+    uint16_t crc;
+};
+struct LateSelfExtractor {
+    const char* archive;
+    std::vector<PeerMember> members;
+};
+const LateSelfExtractor kLateSelfExtractors[] = {
+    {"lh2_222/sfx.exe", {{"gpl-2.gz", 6829, 0xB6D5}}},
+    {"lhmelt_16536/sfx_winsfx32_213.exe", {{"gpl-2", 18092, 0xA33A}}},
+    {"lhmelt_16536/sfx_winsfx32m_250.exe", {{"gpl-2", 18092, 0xA33A}}},
+    {"lhmelt_16536/sfx_winsfx_213.exe", {{"gpl-2", 18092, 0xA33A}}},
+    {"lhmelt_16536/sfx_winsfxm_250.exe", {{"gpl-2", 18092, 0xA33A}}},
+};
+
+TEST(LateSelfExtractor, ListsAndExtractsWhatThePeersDo) {
+    if (!std::filesystem::exists(kCorpusDir)) GTEST_SKIP() << "no corpus at " << kCorpusDir;
+    for (const LateSelfExtractor& program : kLateSelfExtractors) {
+        SCOPED_TRACE(program.archive);
+        ConformanceHost host(ReadFileBytes(kCorpusDir + "/" + program.archive), LZH_FILE_TYPE_SELF_EXTRACTING);
+        ASSERT_TRUE(host.hasContext());
+        ASSERT_EQ(host.openResult(), LZH_OPEN_OK);
+        ListingOutcome listing = host.List();
+        EXPECT_EQ(listing.readResult, 0);
+        EXPECT_TRUE(listing.abortCodes.empty());
+        EXPECT_EQ(listing.endBreaks, 1u);
+        ASSERT_EQ(listing.members.size(), program.members.size());
+        for (size_t i = 0; i < program.members.size(); ++i) {
+            const PeerMember& member = program.members[i];
+            EXPECT_EQ(listing.members[i].originalSize, member.size) << member.name;
+            ExpectNameLooselyEqual(listing.members[i].name, member.name);
+            ExtractionOutcome extraction = host.Extract(static_cast<uint32_t>(i));
+            EXPECT_EQ(extraction.result, 0);
+            EXPECT_EQ(extraction.status, 0);
+            EXPECT_EQ(extraction.output.size(), member.size);
+            EXPECT_EQ(lzhhost::Crc16(extraction.output), member.crc) << member.name;
+        }
+    }
+}
 
 TEST(CorpusManifest, IsPresent) {
     if (!std::filesystem::exists(kCorpusDir)) GTEST_SKIP() << "no corpus at " << kCorpusDir;

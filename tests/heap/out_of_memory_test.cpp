@@ -50,6 +50,23 @@ std::vector<uint8_t> LhxArchive() {
     return bytes;
 }
 
+// A program of 40,000 bytes whose archive starts at 30,000: one stored member
+// "a" of "hello" with a level-2 header (26 fixed bytes, then the name in
+// extended header 0x01 of 4 bytes), then the end byte.
+constexpr uint32_t kLateArchiveAt = 30000;
+std::vector<uint8_t> LateSelfExtracting() {
+    std::vector<uint8_t> bytes(40000, 0x90);
+    const std::vector<uint8_t> archive = {
+        30, 0, '-', 'l', 'h', '0', '-',  // total size, method
+        5, 0, 0, 0, 5, 0, 0, 0,         // packed and original size
+        0, 0, 0, 0, 0x20, 2,            // Unix time, attribute, level
+        0, 0, 'U', 4, 0,                // CRC, system, first extended header size
+        1, 'a', 0, 0,                   // extended header 0x01, next size 0
+        'h', 'e', 'l', 'l', 'o', 0};
+    std::memcpy(bytes.data() + kLateArchiveAt, archive.data(), archive.size());
+    return bytes;
+}
+
 // The serials from..to in order.
 std::vector<size_t> Serials(size_t from, size_t to) {
     std::vector<size_t> serials(to - from + 1);
@@ -183,6 +200,15 @@ TEST_F(OutOfMemory, VwFreeProcLeavesUnclosedBuffersAllocated) {
     ReleaseBuffers(copy);
     context_ = VwAllocProc();  // for TearDown
     ASSERT_NE(context_, nullptr);
+}
+
+// The search beyond the first 4,096 bytes reads through the open's buffers:
+// it allocates nothing, not even for the extended headers it reads.
+TEST_F(OutOfMemory, AnOpenThatSearchesBeyondTheFirstBytesAllocatesTheSixteenBuffersAlone) {
+    MemoryStream stream(LateSelfExtracting());
+    ASSERT_EQ(Open(stream, LZH_FILE_TYPE_SELF_EXTRACTING), LZH_OPEN_OK);
+    EXPECT_EQ(context_->listPosition, kLateArchiveAt);
+    EXPECT_EQ(failing_heap::AttemptedSizes(), std::vector<size_t>(std::begin(kBufferSizes), std::end(kBufferSizes)));
 }
 
 // Extracts the member whose header stands at `position` into `out`; the status.
