@@ -84,6 +84,11 @@ MemberToWrite FactsOf(const lzhkit_member& member, const std::string& nameBytes)
     return facts;
 }
 
+std::string ShownName(const ArchiveEntry& entry, const NameDecoder& decoder) {
+    if (entry.listed != nullptr) return DisplayName(entry.listed->name, decoder);
+    return DisplayName(entry.facts.nameBytes, decoder);
+}
+
 std::vector<ArchiveEntry> ArchiveEntries(const std::vector<lzhhost::SessionMember>& members, int descriptor,
                                          uint16_t fileType, MemberFactsReader& reader) {
     std::vector<ArchiveEntry> entries;

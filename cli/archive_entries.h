@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/member_facts.h"
+#include "cli/member_name.h"
 #include "cli/member_writer.h"
 #include "host/archive_session.h"
 
@@ -27,6 +28,10 @@ struct ArchiveEntry {
 // stored.
 // `nameBytes` is the name as listed (the filter's joined, normalised name).
 MemberToWrite FactsOf(const lzhkit_member& member, const std::string& nameBytes);
+
+// The entry's path as shown: a listed member's name as listed, a folder
+// walked over by its name (with its closing '/').
+std::string ShownName(const ArchiveEntry& entry, const NameDecoder& decoder);
 
 // The entries of the archive read through `descriptor` (file type
 // `fileType`), from the listing's members. A header the kit cannot read is

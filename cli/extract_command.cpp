@@ -7,17 +7,20 @@
 #include <optional>
 #include <fmt/format.h>
 
+#include "cli/archive_entries.h"
 #include "cli/commands.h"
-#include "cli/dos_date_time.h"
 #include "cli/listing_verdict.h"
 #include "cli/member_facts.h"
 #include "cli/member_name.h"
 #include "cli/member_outcome.h"
 #include "cli/member_pipeline.h"
+#include "cli/member_selection.h"
 #include "cli/member_sink.h"
+#include "cli/member_writer.h"
 #include "cli/opened_archive.h"
 #include "cli/progress_bar.h"
 #include "cli/safe_path.h"
+#include "cli/temporary_files.h"
 
 namespace lzhview {
 
@@ -25,39 +28,22 @@ namespace {
 
 constexpr int kStandardOutput = 1;
 
-// A name given on the command line, with '\' read as '/' like the archive's.
-std::string RequestedName(std::string name) {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
-}
-
-// The members to extract: all, or those the names pick, in archive order.
-// Names that pick nothing are reported and counted as failures.
-std::vector<const lzhhost::SessionMember*> Select(const std::vector<lzhhost::SessionMember>& members,
-                                                  const std::vector<std::string>& names, const NameDecoder& decoder,
-                                                  const std::string& archive, int& failures) {
-    std::vector<const lzhhost::SessionMember*> chosen;
-    if (names.empty()) {
-        for (const auto& m : members) chosen.push_back(&m);
-        return chosen;
+// The entries to extract, in archive order: all, or those the patterns pick
+// by their path as listed or as written. To standard output only files go.
+// Patterns that pick nothing are reported and counted as failures.
+std::vector<const ArchiveEntry*> Select(const std::vector<ArchiveEntry>& entries,
+                                        const std::vector<std::string>& patterns, const NameDecoder& decoder,
+                                        bool filesOnly, const std::string& archive, int& failures) {
+    MemberSelection selection(patterns);
+    std::vector<const ArchiveEntry*> chosen;
+    for (const ArchiveEntry& entry : entries) {
+        if (filesOnly && entry.facts.kind != MemberToWrite::Kind::kFile) continue;
+        PathDecision written = DecideMemberPath(entry.facts.nameBytes, decoder);
+        if (selection.Picks({ShownName(entry, decoder), written.Joined()})) chosen.push_back(&entry);
     }
-    std::vector<bool> used(names.size(), false);
-    for (const auto& m : members) {
-        std::string shown = DisplayName(m.name, decoder);
-        bool wanted = false;
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (RequestedName(names[i]) == shown) {
-                used[i] = true;
-                wanted = true;
-            }
-        }
-        if (wanted) chosen.push_back(&m);
-    }
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (!used[i]) {
-            PrintError(fmt::format("{}: {}: no such member", archive, names[i]));
-            ++failures;
-        }
+    for (const std::string& unused : selection.Unused()) {
+        PrintError(fmt::format("{}: {}: no such member", archive, unused));
+        ++failures;
     }
     return chosen;
 }
@@ -66,15 +52,16 @@ std::vector<const lzhhost::SessionMember*> Select(const std::vector<lzhhost::Ses
 // on the calling thread, rather than held while earlier members are written.
 constexpr uint32_t kHeldMemberBytes = 1u << 20;
 
-// One chosen member on its way: what prepare decided, what the extraction
+// One chosen entry on its way: what prepare decided, what the extraction
 // gave. The steps of RunMembers hand it between the threads.
 struct MemberJob {
-    const lzhhost::SessionMember* member = nullptr;
+    const ArchiveEntry* entry = nullptr;
+    const lzhhost::SessionMember* member = nullptr;  // the listed member; null for a folder walked over
     std::string shown;
     MemberExpectation expected;  // from its header, read again by prepare
-    std::optional<std::time_t> modified;  // the time its file is given once it came out whole
-    std::string problem;  // why it failed; "" when it came out whole
-    int descriptor = -1;  // the member's file, made by prepare
+    std::string problem;         // why it failed; "" when it came out whole
+    PendingMember pending;       // a file's temporary file, or a link, made by prepare
+    MemberEnd end = MemberEnd::kFailed;  // how a file's bytes ended
     // Standard output: holds the bytes until their turn. Made by prepare on
     // the calling thread, which frees it too: the memory of held members
     // comes and goes on one thread, so it is used again, not left behind on
@@ -120,6 +107,17 @@ lzhhost::Extraction ExtractOn(ArchiveReader& reader, const MemberJob& job, HostS
     lzhhost::Extraction extraction = reader.session.ExtractAt(job.member->headerPosition, output, progress);
     readError = reader.stream.readFailure();
     return extraction;
+}
+
+// How a file member's bytes ended: whole, whole but for the CRC (every byte
+// the header promised arrived, the archive read and the file written
+// without a failure), or not at all.
+MemberEnd EndOf(const std::string& problem, const lzhhost::Extraction& extraction, const MemberSink& sink,
+                uint64_t originalSize, int writeError, int readError, const MemberExpectation& expected) {
+    if (problem.empty()) return MemberEnd::kWhole;
+    const bool allArrived = readError == 0 && writeError == 0 && extraction.succeeded() && !sink.forwardFailed() &&
+                            !sink.overflowed() && sink.count() == originalSize;
+    return allArrived && expected.headerRead && expected.crc ? MemberEnd::kCrcMismatch : MemberEnd::kFailed;
 }
 
 // Members to standard output, in order: each held in memory until the ones
@@ -178,63 +176,59 @@ int ExtractToStdout(const ExtractionRun& run) {
     return failures;
 }
 
-// Members to their files below the target folder: each file is made on the
-// calling thread in archive order, then filled by a worker. A member that
-// did not come out whole keeps what arrived, but not the member's time.
-int ExtractToFiles(const ExtractionRun& run, const TargetFolder& folder, const NameDecoder& decoder, bool force) {
+// Entries below the target folder: each is made ready on the calling thread
+// in archive order (its folders made, a file's temporary file, a link), a
+// file is filled by a worker, and each is put in place on the calling thread
+// in archive order again. Folders get their modes and times at the end.
+int ExtractToFiles(const ExtractionRun& run, MemberWriter& writer) {
     std::vector<MemberJob>& jobs = run.jobs;
     const bool onCallingThread = run.workers <= 1;
-    WrittenPaths written;
     int failures = 0;
     MemberSteps steps;
     steps.prepare = [&](size_t k) {
         MemberJob& job = jobs[k];
-        PathDecision decision = DecideMemberPath(job.member->name, decoder);
-        if (!decision.allowed) {
-            job.problem = "refused: " + decision.reason;
-            return false;
+        const bool ready = writer.Prepare(job.entry->facts, job.pending, job.problem);
+        for (const std::string& note : writer.TakeNotes()) {
+            run.progress.Finish();
+            PrintError(fmt::format("{}: {}", run.archive.path(), note));
         }
-        std::string path = decision.Joined();
-        if (std::string earlier = written.Collision(path); !earlier.empty()) {
-            job.problem = earlier == path ? "refused: an earlier member of this archive was written to the same path"
-                                          : "refused: differs only in case from the earlier member " + earlier;
-            return false;
-        }
-        std::string error;
-        job.descriptor = folder.CreateFile(decision.components, force, error);
-        if (job.descriptor < 0) {
-            job.problem = "not extracted: " + error;
-            return false;
-        }
-        written.Add(path);
+        // A folder is made; a link waits for its place.
+        if (!ready || job.entry->facts.kind != MemberToWrite::Kind::kFile) return false;
         job.expected = ExpectationOf(run.facts, job.member->headerPosition, run.archive.size());
-        job.modified = DosDateTimeToLocal(job.member->dosDateTime);
         return true;
     };
     steps.run = [&](size_t k, ArchiveReader* reader) {
         MemberJob& job = jobs[k];
         const lzhhost::SessionMember& m = *job.member;
-        lzhhost::FileStream file(job.descriptor, true);
         if (reader == nullptr) {
             job.problem = std::string("not extracted: ") + kNotReopened;
             return;
         }
+        lzhhost::FileStream file(job.pending.descriptor, false);
         MemberSink sink(file.stream(), m.originalSize);
         int readError = 0;
         lzhhost::Extraction extraction =
             ExtractOn(*reader, job, sink.stream(), run.progress.For(k, onCallingThread), readError);
         sink.Finish();
         job.problem = ExtractionProblem(extraction, sink, m.originalSize, file.lastError(), readError, job.expected);
-        if (!job.problem.empty()) {
-            job.problem += " (what arrived is kept)";
-        } else if (job.modified) {
-            struct timespec times[2] = {{*job.modified, 0}, {*job.modified, 0}};
-            ::futimens(job.descriptor, times);
-        }
+        job.end = EndOf(job.problem, extraction, sink, m.originalSize, file.lastError(), readError, job.expected);
+        if (job.end == MemberEnd::kCrcMismatch) job.problem += " (the file is kept)";
     };
-    steps.finish = [&](size_t k) { failures += ReportMember(k, jobs[k], run, false); };
+    steps.finish = [&](size_t k) {
+        MemberJob& job = jobs[k];
+        if (job.pending.folder >= 0) {
+            const MemberEnd end = job.entry->facts.kind == MemberToWrite::Kind::kLink ? MemberEnd::kWhole : job.end;
+            std::string placed = writer.Place(job.pending, end);
+            if (job.problem.empty()) job.problem = placed;
+        }
+        failures += ReportMember(k, job, run, false);
+    };
     steps.waiting = [&] { run.progress.Show(); };
     RunMembers(run.archive.shared(), run.archive.reader(), jobs.size(), run.workers, steps);
+    for (const std::string& problem : writer.FinishFolders()) {
+        PrintError(fmt::format("{}: {}", run.archive.path(), problem));
+        ++failures;
+    }
     return failures;
 }
 
@@ -250,17 +244,21 @@ int RunExtract(const CommonOptions& common, const ExtractOptions& options) {
     const ListingVerdict verdict = JudgeListing(archive, listing, LastHeaderPosition(listing));
 
     int failures = 0;
-    std::vector<const lzhhost::SessionMember*> chosen =
-        Select(listing.members, options.members, decoder, options.archive, failures);
+    MemberFactsReader facts(archive.descriptor());
+    const std::vector<ArchiveEntry> entries =
+        ArchiveEntries(listing.members, archive.descriptor(), archive.fileType(), facts);
+    std::vector<const ArchiveEntry*> chosen =
+        Select(entries, options.members, decoder, options.toStdout, options.archive, failures);
     std::vector<MemberJob> jobs(chosen.size());
     std::vector<uint64_t> sizes;
     for (size_t k = 0; k < chosen.size(); ++k) {
-        jobs[k].member = chosen[k];
-        jobs[k].shown = DisplayName(chosen[k]->name, decoder);
-        sizes.push_back(chosen[k]->originalSize);
+        jobs[k].entry = chosen[k];
+        jobs[k].member = chosen[k]->listed;
+        jobs[k].shown = ShownName(*chosen[k], decoder);
+        const bool file = chosen[k]->facts.kind == MemberToWrite::Kind::kFile;
+        sizes.push_back(file && chosen[k]->listed != nullptr ? chosen[k]->listed->originalSize : 0);
     }
     MembersProgress progress(options.archive, std::move(sizes));
-    MemberFactsReader facts(archive.descriptor());
     const ExtractionRun run{jobs, archive, JobsFor(archive.descriptor(), options.jobs), progress, facts,
                             options.verbose};
     if (options.toStdout) {
@@ -272,7 +270,11 @@ int RunExtract(const CommonOptions& common, const ExtractOptions& options) {
             PrintError(error);
             return kExitFailure;
         }
-        failures += ExtractToFiles(run, folder, decoder, options.force);
+        // Before any worker starts: the workers take the blocked interrupts
+        // over, and the watcher that removes the temporary files gets them.
+        TemporaryFiles temporary;
+        MemberWriter writer(folder, decoder, options.force, temporary);
+        failures += ExtractToFiles(run, writer);
     }
     progress.Finish();
     verdict.Print();

@@ -146,27 +146,31 @@ TEST_F(Lzhview, ExtractToStandardOutput) {
     EXPECT_EQ(r.err, "");
 }
 
-TEST_F(Lzhview, HostileNamesAreRefusedAndTheOthersExtracted) {
+TEST_F(Lzhview, HostileNamesAreRefusedOrTakenApartAndTheOthersExtracted) {
     std::string archive = Archive({Stored("..\\evil", "1"), Stored("\\abs", "2"), Stored("C:drive", "3"), Stored("a\\..\\..\\up", "4"),
                                    Stored("ok.txt", "5")});
     RunResult r = Run({"extract", archive, "-C", Path("out")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(ReadFile(Path("out/ok.txt")), "5");
+    EXPECT_EQ(ReadFile(Path("out/abs")), "2");    // the leading separator taken away
+    EXPECT_EQ(ReadFile(Path("out/drive")), "3");  // the drive letter taken away
     EXPECT_FALSE(std::filesystem::exists(Path("evil")));
     EXPECT_FALSE(std::filesystem::exists("/abs"));
     EXPECT_FALSE(std::filesystem::exists(Path("up")));
-    for (const char* reason : {"'..' component", "absolute path", "drive letter"}) EXPECT_THAT(r.err, HasSubstr(reason));
+    for (const char* said : {"'..' component", "leading separators taken away", "drive letters taken away"})
+        EXPECT_THAT(r.err, HasSubstr(said));
 }
 
-TEST_F(Lzhview, NamesThatMeetOnOnePathDoNotOverwrite) {
+TEST_F(Lzhview, NamesThatMeetOnOnePathLeaveTheLaterMember) {
     std::string archive = Archive({Stored("Read.me", "first"), Stored("READ.ME", "second"), Stored("d/x", "third"), Stored("d\\x", "fourth")});
-    RunResult r = Run({"extract", archive, "-C", Path("out"), "--force"});
-    EXPECT_EQ(r.exitCode, 1);
+    RunResult r = Run({"extract", archive, "-C", Path("out")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The same path twice: the later member replaces the earlier one (no
+    // --force needed: nothing was there before the run).
+    EXPECT_EQ(ReadFile(Path("out/d/x")), "fourth");
+    // Names that differ only in case are two files where the file system keeps case, as /tmp does.
     EXPECT_EQ(ReadFile(Path("out/Read.me")), "first");
-    EXPECT_FALSE(std::filesystem::exists(Path("out/READ.ME")));
-    EXPECT_EQ(ReadFile(Path("out/d/x")), "third");
-    EXPECT_THAT(r.err, HasSubstr("differs only in case"));
-    EXPECT_THAT(r.err, HasSubstr("same path"));
+    EXPECT_EQ(ReadFile(Path("out/READ.ME")), "second");
 }
 
 TEST_F(Lzhview, OverLongNamesAreRefusedCleanly) {
@@ -253,7 +257,7 @@ std::vector<TestMember> MixedMembers() {
             members.push_back(unknown);
         }
         if (i == 23) members.push_back(Stored("..\\up.txt", "u"));
-        if (i == 29) members.push_back(Stored("M3.TXT", "clash"));
+        if (i == 29) members.push_back(Stored("m3.txt", "again"));  // replaces the earlier m3.txt
     }
     return members;
 }
@@ -282,8 +286,9 @@ TEST_F(Lzhview, SeveralJobsGiveWhatOneJobGives) {
         RunResult manyFiles = Run({"extract", "-j", jobs, archive, "-C", Path(std::string("many") + jobs)});
         EXPECT_EQ(manyFiles.exitCode, oneFiles.exitCode);
         EXPECT_EQ(manyFiles.err, oneFiles.err);
-        EXPECT_THAT(oneFiles.err, HasSubstr("differs only in case"));
+        EXPECT_THAT(oneFiles.err, HasSubstr("refused: '..' component"));
         EXPECT_EQ(FolderContents(Path(std::string("many") + jobs)), FolderContents(Path("one")));
+        EXPECT_EQ(ReadFile(Path(std::string("many") + jobs + "/m3.txt")), "again");
         std::filesystem::remove_all(Path("one"));
 
         RunResult oneTest = Run({"test", "-j", "1", archive});
