@@ -3,16 +3,31 @@
 # only those that are missing. Runs as root (or through sudo when it is
 # available); does nothing, not even a package-list update, when everything
 # is installed already.
+#
+#   scripts/install-deps.sh [--minimal]
+#
+# --minimal: only what building the library, the host kit and lzhview needs
+# (a compiler, CMake, CLI11, fmt), not the tests, benchmarks, sanitizers and
+# valgrind.
 set -euo pipefail
 
+minimal=(build-essential cmake g++ libcli11-dev libfmt-dev)
 packages=(
-  build-essential cmake g++
+  "${minimal[@]}"
   libgtest-dev libgmock-dev googletest
-  libbenchmark-dev libcli11-dev libfmt-dev
+  libbenchmark-dev
   clang libclang-rt-14-dev valgrind
   pkg-config man-db
   libdeflate-dev libdeflate-tools
 )
+case "${1:-}" in
+  --minimal) packages=("${minimal[@]}") ;;
+  "") ;;
+  *)
+    echo "usage: scripts/install-deps.sh [--minimal]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

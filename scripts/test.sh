@@ -8,6 +8,6 @@ build=${1:-build}
 shift || true
 
 scripts/install-deps.sh
-cmake -S . -B "$build" "$@"
+cmake -S . -B "$build" -DLZH_TESTS=ON -DLZH_BENCH=ON "$@"
 cmake --build "$build" -j
 ctest --test-dir "$build" --output-on-failure -j4
