@@ -13,6 +13,14 @@
 
 #include <stdint.h>
 
+/* The version of this interface and of the library it comes with:
+ * major * 10000 + minor * 100 + patch. A newer minor version only adds. */
+#define LZHFILTER_VERSION_MAJOR 1
+#define LZHFILTER_VERSION_MINOR 0
+#define LZHFILTER_VERSION_PATCH 0
+#define LZHFILTER_VERSION \
+    (LZHFILTER_VERSION_MAJOR * 10000 + LZHFILTER_VERSION_MINOR * 100 + LZHFILTER_VERSION_PATCH)
+
 #if defined(__GNUC__)
 #define LZH_EXPORT __attribute__((visibility("default")))
 #else
@@ -86,9 +94,47 @@ typedef void (*SOBeginTextFn)(void* user1, void* user2);
 /* Progress of an extraction, 0..100. A result whose low 16 bits are not all
  * zero asks the filter to cancel (ignored for the closing 100). */
 typedef int32_t (*ProgressProc)(void* user, uint32_t percentage);
+enum { LZH_PROGRESS_GO_ON = 0, LZH_PROGRESS_CANCEL = 1, LZH_PROGRESS_DONE = 100 };
 
 /* Error codes passed to SOAbortWithError. */
 enum { LZH_ERROR_INVALID_DATA = 9, LZH_ERROR_NO_MEMORY = 461 };
+/* The same codes by what they abort: 9 invalid archive data (a header the
+ * filter cannot read, a corrupt Huffman table); 461 a failed growth of the
+ * member table, or a missing extraction request. */
+enum { LZH_ABORT_INVALID_DATA = 9, LZH_ABORT_NO_MEMORY = 461, LZH_ABORT_NO_REQUEST = 461 };
+
+/* Kinds of SOEmitBreak(kind, 0): the end of the archive, and the end of one
+ * member's record. The break routine's answer to a member break: 0 goes on,
+ * a value whose low 16 bits are not all zero stops the listing there. */
+enum { LZH_BREAK_END = 2, LZH_BREAK_MEMBER = 5 };
+enum { LZH_BREAK_GO_ON = 0, LZH_BREAK_STOP = 1 };
+
+/* SOEmitSpecial's one value: the end of a text field. */
+enum { LZH_SPECIAL_END_OF_TEXT = 13 };
+
+/* Results of VwStreamRead. */
+enum { LZH_READ_OK = 0, LZH_READ_ERROR = 1 };
+
+/* Results of VwDoSpecial, and its 16-bit status: after LZH_SPECIAL_RAN the
+ * status is LZH_STATUS_OK or LZH_STATUS_FAILED (damaged, cut short, a short
+ * write, or cancelled); after LZH_SPECIAL_REFUSED it is LZH_STATUS_NO_MEMBER
+ * (no such member, or no archive open), or untouched for a NULL request. */
+enum { LZH_SPECIAL_RAN = 0, LZH_SPECIAL_REFUSED = 9 };
+enum { LZH_STATUS_OK = 0, LZH_STATUS_FAILED = 1, LZH_STATUS_NO_MEMBER = 2 };
+
+/* Results of VwGetInfo. */
+enum { LZH_INFO_ANSWERED = 1, LZH_INFO_UNKNOWN_ID = 0 };
+
+/* The save block of VwGetData and VwSetData. */
+enum { LZH_SAVE_AREA_SIZE = 8 };
+
+/* The hidden reference field of a member's record: 16 bytes, four uint32,
+ * the member's header position at byte 8. */
+enum { LZH_REFERENCE_SIZE = 16, LZH_REFERENCE_POSITION_OFFSET = 8 };
+
+/* The date and time sent for a member whose MS-DOS date and time are both 0:
+ * 1996-09-02 07:00:02. */
+#define LZH_DEFAULT_DOS_DATE_TIME 0x21223801u
 
 /* File types. */
 enum { LZH_FILE_TYPE_PLAIN = 1813, LZH_FILE_TYPE_SELF_EXTRACTING = 1814 };
@@ -110,12 +156,21 @@ enum { LZH_OPEN_OK = 0, LZH_OPEN_NO_HEADER = 9, LZH_OPEN_NO_MEMORY = 13, LZH_OPE
  */
 enum {
     LZH_OPEN_INFO_SIZE = 44,
+    LZH_OPEN_INFO_KIND_OFFSET = 0,
+    LZH_OPEN_INFO_VALUE_OFFSET = 4,
+    LZH_OPEN_INFO_TYPE_NAME_OFFSET = 24,
     LZH_REQUEST_OUTPUT_OFFSET = 0,
     LZH_REQUEST_FLAGS_OFFSET = 20,
     LZH_REQUEST_INDEX_OFFSET = 24,
     LZH_REQUEST_POSITION_OFFSET = 40,
     LZH_REQUEST_SIZE = 44
 };
+/* Flags of the extraction request (byte 20). */
+enum { LZH_REQUEST_BY_INDEX = 0, LZH_REQUEST_BY_POSITION = 1 };
+
+/* The entry-point table of VwGetRtns: its size and the version that fills
+ * every slot the filter knows. */
+enum { LZH_ENTRY_TABLE_SLOTS = 36, LZH_ENTRY_TABLE_VERSION = 30 };
 
 /* Entry points. The entry-point table of VwGetRtns has at least 36 slots. */
 LZH_EXPORT void VwGetRtns(void** table, uint16_t version);
