@@ -22,6 +22,7 @@ struct FilterInput {
     void ExtendedHeader(const uint8_t* /*block*/, uint32_t /*size*/, uint32_t /*contentsLength*/) {}
 };
 static_assert(HeaderSource<FilterInput>);
+static_assert(kIoBufferSize >= kMinHeaderBuffer, "the I/O buffer holds a header's fixed part");
 
 }  // namespace
 

@@ -3,12 +3,14 @@
 // size, date and time) and what jlha wrote (method, CRC, size, system, name).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "archive/member_header.h"
 #include "kit/lzhkit.h"
 #include "tests/archive/listing_fixture.h"
 
@@ -134,6 +136,48 @@ TEST_F(KitFixtures, DetailsEqualTheListingAndWhatJlhaWrote) {
             EXPECT_EQ(m->next_position, uint64_t{m->header_position} + m->header_length + m->packed_size);
         }
     }
+}
+
+// Every archive jlha wrote for the fixture folders, and the sample: walking
+// from the first header, the kit meets exactly the headers the filter lists, with the
+// same names, sizes, dates and times, and ends at the end byte.
+TEST(KitAllFixtures, WalkMeetsEveryListedMemberAndEndsAtTheEndByte) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> archives = {fs::path(LZH_FIXTURE_DIR) / "../../samples/sample.lzh"};
+    for (const char* folder : {"", "archive", "headers"})
+        for (const auto& entry : fs::directory_iterator(fs::path(LZH_FIXTURE_DIR) / folder))
+            if (entry.path().extension() == ".lzh") archives.push_back(entry.path());
+    ASSERT_GT(archives.size(), 40u);
+    lzhkit_reader* reader = lzhkit_reader_new();
+    for (const fs::path& path : archives) {
+        SCOPED_TRACE(path.string());
+        const std::vector<uint8_t> bytes = Slurp(path.string());
+        lzhtest::Listing listing(bytes);
+        ASSERT_EQ(listing.Read(), 0);
+        const auto& members = listing.recorder().members();
+        lzhhost::MemoryStream stream(bytes);
+        uint64_t position = 0;
+        size_t listed = 0;
+        const lzhkit_member* m = nullptr;
+        lzhkit_status status;
+        while ((status = lzhkit_read_member(reader, stream.stream(), static_cast<uint32_t>(position), &m)) == LZHKIT_OK) {
+            if (!IsDirectoryName(m->listed_name)) {
+                ASSERT_LT(listed, members.size());
+                EXPECT_EQ(members[listed].reference[2], position);
+                EXPECT_EQ(Bytes(members[listed].name), m->listed_name);
+                EXPECT_EQ(members[listed].originalSize, m->original_size);
+                const uint32_t dosDateTime = (uint32_t{m->dos_date} << 16) | m->dos_time;
+                EXPECT_EQ(members[listed].dosDateTime, dosDateTime != 0 ? dosDateTime : 0x21223801u);
+                ++listed;
+            }
+            EXPECT_NE(m->header_check, LZHKIT_CHECK_BAD);
+            position = m->next_position;
+        }
+        EXPECT_EQ(status, LZHKIT_END_MARKER);
+        EXPECT_EQ(position + 1, bytes.size());
+        EXPECT_EQ(listed, members.size());
+    }
+    lzhkit_reader_free(reader);
 }
 
 }  // namespace
