@@ -13,6 +13,7 @@ inline constexpr int kExitUsage = 2;
 struct CommonOptions {
     std::string library;               // --library; empty: the default
     std::string nameEncoding = "CP932";  // --name-encoding
+    bool nameEncodingChosen = false;     // --name-encoding given: it holds for every name, UTF-8 or not
     bool selfExtracting = false;       // --sfx
 };
 

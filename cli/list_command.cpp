@@ -47,20 +47,29 @@ void PrintTableFooter(bool verbose, const ArchiveTotals& totals) {
     fmt::print("{:>10}  {} member{}\n", totals.bytes, totals.members, totals.members == 1 ? "" : "s");
 }
 
-void PrintTableRow(const lzhhost::SessionMember& m, const NameDecoder& decoder) {
-    fmt::print("{:>10}  {:<10}  {:<8}  {:<7}  {:>5}  {}\n", m.originalSize, FormatDosDate(m.dosDateTime),
-               FormatDosTime(m.dosDateTime), PlainText(m.osName), m.index, DisplayName(m.name, decoder));
+// A member's date and time as shown, in local time: the stored Unix time's
+// where the header stores one, else the listing's MS-DOS date and time (which
+// carry no zone: local time as they stand).
+struct ShownTime {
+    std::string date, time;
+};
+
+ShownTime TimeOf(const lzhhost::SessionMember& m, const lzhkit_member* header) {
+    if (header != nullptr && (header->flags & LZHKIT_HAS_UNIX_TIME) != 0)
+        return {FormatLocalDate(header->unix_time), FormatLocalTime(header->unix_time)};
+    return {FormatDosDate(m.dosDateTime), FormatDosTime(m.dosDateTime)};
+}
+
+void PrintTableRow(const lzhhost::SessionMember& m, const lzhkit_member* header, const NameDecoder& decoder) {
+    const auto [date, time] = TimeOf(m, header);
+    fmt::print("{:>10}  {:<10}  {:<8}  {:<7}  {:>5}  {}\n", m.originalSize, date, time, PlainText(m.osName), m.index,
+               DisplayName(m.name, decoder));
 }
 
 // With -v: what the kit reads from the header beside what the listing
-// carries. The date and time are the stored Unix time's (in local time)
-// where the header stores one, else the listing's MS-DOS date and time.
+// carries.
 void PrintVerboseRow(const lzhhost::SessionMember& m, const lzhkit_member* header, const NameDecoder& decoder) {
-    std::string date = FormatDosDate(m.dosDateTime), time = FormatDosTime(m.dosDateTime);
-    if (header != nullptr && (header->flags & LZHKIT_HAS_UNIX_TIME) != 0) {
-        date = FormatLocalDate(header->unix_time);
-        time = FormatLocalTime(header->unix_time);
-    }
+    const auto [date, time] = TimeOf(m, header);
     if (header == nullptr) {
         fmt::print("{:>10}  {:>10}  {:>6}  {:<6}  {:<4}  {:>2}  {:<10}  {:<10}  {:<10}  {:<8}  {:>5}  {}\n",
                    m.originalSize, "?", "?", "?", "?", "?", PlainText(m.osName), "?", date, time, m.index,
@@ -74,11 +83,12 @@ void PrintVerboseRow(const lzhhost::SessionMember& m, const lzhkit_member* heade
 }
 
 std::string JsonMember(const lzhhost::SessionMember& m, const lzhkit_member* header, const NameDecoder& decoder) {
+    const auto [date, time] = TimeOf(m, header);
     return fmt::format(
         "{{\"index\": {}, \"name\": {}, \"size\": {}, \"date\": {}, \"time\": {}, \"dosDateTime\": {}, "
         "\"system\": {}, \"headerPosition\": {}, {}}}",
-        m.index, JsonString(DisplayName(m.name, decoder)), m.originalSize, JsonString(FormatDosDate(m.dosDateTime)),
-        JsonString(FormatDosTime(m.dosDateTime)), m.dosDateTime, JsonString(PlainText(m.osName)), m.headerPosition,
+        m.index, JsonString(DisplayName(m.name, decoder)), m.originalSize, JsonString(date), JsonString(time),
+        m.dosDateTime, JsonString(PlainText(m.osName)), m.headerPosition,
         header != nullptr ? JsonDetails(*header) : std::string("\"header\": \"could not be read again\""));
 }
 
@@ -104,11 +114,11 @@ bool ListArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
             ++totals.members;
             totals.bytes += m.originalSize;
             lastHeader = m.headerPosition;
-            const lzhkit_member* header = json || options.verbose ? facts.Read(m.headerPosition) : nullptr;
+            const lzhkit_member* header = facts.Read(m.headerPosition);
             if (header != nullptr) totals.packed += header->data_size;
             if (json) fmt::print("{}\n    {}", firstMember ? "" : ",", JsonMember(m, header, decoder));
             else if (options.verbose) PrintVerboseRow(m, header, decoder);
-            else PrintTableRow(m, decoder);
+            else PrintTableRow(m, header, decoder);
             firstMember = false;
         },
         false);
@@ -130,7 +140,7 @@ bool ListArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
 }  // namespace
 
 int RunList(const CommonOptions& common, const ListOptions& options) {
-    NameDecoder decoder(common.nameEncoding);
+    NameDecoder decoder(common.nameEncoding, common.nameEncodingChosen);
     lzhhost::LibraryLoader loader;
     if (std::optional<int> exit = StartCommand(common, decoder, loader)) return *exit;
     bool allListed = true;

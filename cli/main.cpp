@@ -15,8 +15,10 @@ int main(int argc, char** argv) {
     app.add_option("--library", common.library,
                    "Filter library to load (default: $LZHFILTER_LIBRARY, else ../lib/liblzhfilter.so beside the "
                    "program's folder, else the build's library)");
-    app.add_option("--name-encoding", common.nameEncoding,
-                   "Encoding of member names that are not UTF-8, any name iconv knows (default: CP932)");
+    CLI::Option* nameEncoding = app.add_option(
+        "--name-encoding", common.nameEncoding,
+        "Encoding of every member name, any name iconv knows (default: each name on its own, UTF-8 where it is "
+        "valid UTF-8, else CP932)");
     app.add_flag("--sfx", common.selfExtracting,
                  "Open archives as self-extracting programs (file type 1814), whatever their names");
 
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
         // --help and --version end here with 0; wrong usage with 2.
         return app.exit(e) == 0 ? kExitOk : kExitUsage;
     }
+    common.nameEncodingChosen = nameEncoding->count() > 0;
 
     if (info->parsed()) return RunInfo(common, infoLibrary);
     if (listCommand->parsed()) return RunList(common, list);

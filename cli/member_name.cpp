@@ -224,7 +224,7 @@ std::string DisplayName(const std::string& bytes, const NameDecoder& decoder) {
     std::vector<std::string> components = decoder.Components(bytes);
     for (size_t i = 0; i < components.size(); ++i) {
         if (i > 0) shown += '/';
-        shown += decoder.Decode(components[i]);
+        shown += components[i];  // decoded already
     }
     return shown;
 }

@@ -51,6 +51,13 @@ int RenameInto(int dir, const std::string& from, const std::string& to, bool rep
 
 }  // namespace
 
+std::string LinkTargetPath(const std::string& bytes, const NameDecoder& decoder) {
+    std::string separated = bytes;
+    std::replace(separated.begin(), separated.end(), static_cast<char>(0xFF), '\\');
+    std::vector<std::string> components = decoder.Components(separated);
+    return JoinPrefix(components, components.size());
+}
+
 PendingMember::PendingMember(PendingMember&& other) noexcept { *this = std::move(other); }
 
 PendingMember& PendingMember::operator=(PendingMember&& other) noexcept {
@@ -91,15 +98,6 @@ std::string MemberWriter::Key(const std::string& path) const {
 mode_t MemberWriter::ModeFor(const MemberToWrite& facts) const {
     mode_t stored = facts.unixMode ? static_cast<mode_t>(*facts.unixMode) : kFileModeWithoutOne;
     return stored & kPermissionBits & ~umask_;
-}
-
-// A link's target with '/' between its folders, in the name's encoding; a
-// leading separator keeps it absolute.
-std::string MemberWriter::LinkTarget(const std::string& bytes) const {
-    std::string separated = bytes;
-    std::replace(separated.begin(), separated.end(), static_cast<char>(0xFF), '\\');
-    std::vector<std::string> components = decoder_.Components(separated);
-    return JoinPrefix(components, components.size());
 }
 
 void MemberWriter::Note(bool& said, const std::string& text) {
@@ -200,7 +198,8 @@ bool MemberWriter::Prepare(const MemberToWrite& facts, PendingMember& pending, s
         }
     }
     if (facts.kind == MemberToWrite::Kind::kLink) {
-        if (!temporary_.CreateLink(pending.folder, LinkTarget(facts.linkTarget), pending.temporary, error)) {
+        const std::string target = LinkTargetPath(facts.linkTarget, decoder_);
+        if (!temporary_.CreateLink(pending.folder, target, pending.temporary, error)) {
             problem = "not extracted: " + error;
             return false;
         }

@@ -38,6 +38,11 @@ struct MemberToWrite {
     uint32_t dosDateTime = 0;  // date in the upper 16 bits, time in the lower
 };
 
+// A link's target as it is made: '/' between its folders (the name's
+// separators and 0xFF), in the name's encoding; a leading separator keeps it
+// absolute.
+std::string LinkTargetPath(const std::string& bytes, const NameDecoder& decoder);
+
 // A member between Prepare and Place.
 struct PendingMember {
     MemberToWrite::Kind kind = MemberToWrite::Kind::kFile;
@@ -99,7 +104,6 @@ private:
 
     std::string Key(const std::string& path) const;  // the path as the file system compares it
     mode_t ModeFor(const MemberToWrite& facts) const;
-    std::string LinkTarget(const std::string& bytes) const;
     void Note(bool& said, const std::string& text);
     bool PrepareFolder(const MemberToWrite& facts, const PathDecision& decision, std::string& problem);
 

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/archive_entries.h"
 #include "cli/commands.h"
 #include "cli/listing_verdict.h"
 #include "cli/member_facts.h"
@@ -10,6 +11,7 @@
 #include "cli/member_outcome.h"
 #include "cli/member_pipeline.h"
 #include "cli/member_sink.h"
+#include "cli/member_writer.h"
 #include "cli/opened_archive.h"
 #include "cli/progress_bar.h"
 
@@ -20,6 +22,7 @@ namespace {
 // One member's test: what its header says, what its extraction gave.
 struct MemberTest {
     MemberExpectation expected;
+    std::string entry;  // a link or folder the listing lists: what it is; nothing to decode
     std::string problem;
     lzhhost::Extraction extraction;
     uint64_t count = 0;
@@ -46,7 +49,14 @@ bool TestArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
     MemberSteps steps;
     steps.prepare = [&](size_t k) {
         tests[k].expected = ExpectationOf(facts, members[k].headerPosition, archive.size());
-        return true;
+        if (const lzhkit_member* header = facts.Read(members[k].headerPosition)) {
+            MemberToWrite entry = FactsOf(*header, NameBytes(members[k].name));
+            if (entry.kind == MemberToWrite::Kind::kLink)
+                tests[k].entry = "symbolic link to " + LinkTargetPath(entry.linkTarget, decoder);
+            else if (entry.kind == MemberToWrite::Kind::kFolder)
+                tests[k].entry = "folder";
+        }
+        return tests[k].entry.empty();
     };
     steps.run = [&](size_t k, ArchiveReader* reader) {
         const lzhhost::SessionMember& m = members[k];
@@ -65,7 +75,7 @@ bool TestArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
     steps.finish = [&](size_t k) {
         const lzhhost::SessionMember& m = members[k];
         const MemberTest& test = tests[k];
-        const bool noCrc = test.problem.empty() && !test.expected.crc;
+        const bool noCrc = test.problem.empty() && !test.expected.crc && test.entry.empty();
         if (test.problem.empty()) {
             ++(noCrc ? withoutCrc : ok);
         } else {
@@ -78,7 +88,8 @@ bool TestArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
         if (linesMeetTheBar) progress.Finish();  // the member's line goes where the bar was
         std::string shown = DisplayName(m.name, decoder);
         if (options.quiet) fmt::print("{}: ", EscapeControls(path));
-        if (noCrc) fmt::print("{}  extracted, no CRC to check\n", shown);
+        if (!test.entry.empty()) fmt::print("{}  {}, OK\n", shown, test.entry);
+        else if (noCrc) fmt::print("{}  extracted, no CRC to check\n", shown);
         else if (test.problem.empty()) fmt::print("{}  OK\n", shown);
         else fmt::print("{}  FAILED: {}\n", shown, test.problem);
         progress.Done(k);
@@ -97,7 +108,7 @@ bool TestArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
 }  // namespace
 
 int RunTest(const CommonOptions& common, const TestOptions& options) {
-    NameDecoder decoder(common.nameEncoding);
+    NameDecoder decoder(common.nameEncoding, common.nameEncodingChosen);
     lzhhost::LibraryLoader loader;
     if (std::optional<int> exit = StartCommand(common, decoder, loader)) return *exit;
     bool allPassed = true;

@@ -227,6 +227,31 @@ TEST_F(ExtractRules, AWrongCrcIsKeptAndReportedWhatIsCutShortOrUnknownLeavesNoth
     EXPECT_THAT(r.err, HasSubstr("cut.txt"));
 }
 
+TEST_F(ExtractRules, TestTakesLinksAndListedFoldersForWhatTheyAre) {
+    RunResult links = Run({"test", Fixture("extract/unix_l1.lzh")});
+    EXPECT_EQ(links.exitCode, 0) << links.out;
+    EXPECT_THAT(links.out, HasSubstr("docs/ln|inner.txt  symbolic link to inner.txt, OK"));
+    EXPECT_THAT(links.out, HasSubstr("abs|/absolute/path  symbolic link to /absolute/path, OK"));
+    EXPECT_THAT(links.out, HasSubstr("8 members: 8 OK"));
+    RunResult folder = Run({"test", Fixture("names_sjis_l1.lzh")});
+    EXPECT_EQ(folder.exitCode, 0) << folder.out;
+    EXPECT_THAT(folder.out, HasSubstr("\xef\xbd\xb6\xef\xbe\x80\xef\xbe\x85/  folder, OK"));  // ｶﾀﾅ/
+}
+
+TEST_F(ExtractRules, ListShowsStoredUnixTimesAndMsDosStampsInLocalTime) {
+    const char* old = std::getenv("TZ");
+    const std::string kept = old != nullptr ? old : "";
+    ::setenv("TZ", "Asia/Tokyo", 1);
+    RunResult unix = Run({"list", Fixture("extract/unix_l2.lzh")});
+    RunResult dos = Run({"list", Fixture("extract/paths_l1.lzh")});
+    if (old != nullptr) ::setenv("TZ", kept.c_str(), 1);
+    else ::unsetenv("TZ");
+    // 1000000001 is 2001-09-09 01:46:41 UTC, 10:46:41 in Tokyo.
+    EXPECT_THAT(unix.out, HasSubstr("2001-09-09  10:46:41  UNIX         0  ro.txt"));
+    // An MS-DOS stamp (written in UTC here) is shown as it stands.
+    EXPECT_THAT(dos.out, HasSubstr("2001-09-15  01:52:46"));
+}
+
 TEST_F(ExtractRules, AnInterruptLeavesNoMemberHalfWrittenAndNoTemporaryFile) {
     // A first member of 64 MiB, stored: long enough to be caught on its way.
     const std::string big(64u << 20, 'b');

@@ -125,6 +125,11 @@ TEST(MemberName, DisplayJoinsComponentsWithSlashes) {
     EXPECT_EQ(DisplayName(Characters("docs\\\x93\xfa.txt"), decoder), "docs/\xe6\x97\xa5.txt");
 }
 
+TEST(MemberName, DisplayDecodesEachComponentOnce) {
+    // Decoded twice, é would come out as the Latin-1 reading of its UTF-8 bytes.
+    EXPECT_EQ(DisplayName(std::string("dir\\caf\xe9"), NameDecoder("ISO-8859-1", true)), "dir/caf\xc3\xa9");
+}
+
 TEST(MemberName, PlainTextEscapesWhatIsNotPrintable) {
     EXPECT_EQ(PlainText({'M', 'S', 'D', 'O', 'S'}), "MSDOS");
     EXPECT_EQ(PlainText({'U', 0x01, 0x8283}), "U\\x01\\x82\\x83");
