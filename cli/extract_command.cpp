@@ -235,7 +235,7 @@ int ExtractToFiles(const ExtractionRun& run, MemberWriter& writer) {
 }  // namespace
 
 int RunExtract(const CommonOptions& common, const ExtractOptions& options) {
-    NameDecoder decoder(common.nameEncoding);
+    NameDecoder decoder(common.nameEncoding, common.nameEncodingChosen);
     lzhhost::LibraryLoader loader;
     if (std::optional<int> exit = StartCommand(common, decoder, loader)) return *exit;
     OpenedArchive archive(loader);
