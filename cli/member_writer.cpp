@@ -82,7 +82,11 @@ PendingMember::~PendingMember() {
 
 MemberWriter::MemberWriter(const TargetFolder& target, const NameDecoder& decoder, bool force,
                            TemporaryFiles& temporary)
-    : target_(target), decoder_(decoder), temporary_(temporary), force_(force), foldsCase_(target.FoldsCase()) {
+    : MemberWriter(target, decoder, force, temporary, target.FoldsCase()) {}
+
+MemberWriter::MemberWriter(const TargetFolder& target, const NameDecoder& decoder, bool force,
+                           TemporaryFiles& temporary, bool foldsCase)
+    : target_(target), decoder_(decoder), temporary_(temporary), force_(force), foldsCase_(foldsCase) {
     umask_ = ::umask(0);
     ::umask(umask_);
 }

@@ -69,8 +69,13 @@ enum class MemberEnd {
 
 class MemberWriter {
 public:
-    // `temporary` must outlive the writer. Reads the process's umask.
+    // `temporary` must outlive the writer. Reads the process's umask, and
+    // probes whether the target's file system folds case.
     MemberWriter(const TargetFolder& target, const NameDecoder& decoder, bool force, TemporaryFiles& temporary);
+    // With the case rule given: `foldsCase`, names that differ only in case
+    // are one name.
+    MemberWriter(const TargetFolder& target, const NameDecoder& decoder, bool force, TemporaryFiles& temporary,
+                 bool foldsCase);
 
     // The member's path as it would be written ("" when refused), for
     // choosing members and for messages.

@@ -65,6 +65,11 @@ protected:
         force_ = force;
         writer_ = std::make_unique<MemberWriter>(target_, decoder_, force_, files_);
     }
+    // As on a file system that folds case (the tests' /tmp keeps it).
+    void ReopenFoldingCase() {
+        writer_.reset();
+        writer_ = std::make_unique<MemberWriter>(target_, decoder_, false, files_, true);
+    }
     // Prepares and, for a file or link, writes `bytes` and places it; the problem, or "".
     std::string Write(const MemberToWrite& facts, const std::string& bytes = "", MemberEnd end = MemberEnd::kWhole) {
         PendingMember pending;
@@ -144,6 +149,18 @@ TEST_F(MemberWriterTest, TheLaterOfTwoMembersOfOnePathReplacesTheEarlier) {
     ASSERT_FALSE(writer_->foldsCase());
     EXPECT_EQ(Write(File("SAME.TXT"), "third"), "");
     EXPECT_EQ(Contents(Out("same.txt")), "second");
+}
+
+TEST_F(MemberWriterTest, WhereTheFileSystemFoldsCaseACaseClashIsRefused) {
+    ReopenFoldingCase();
+    EXPECT_EQ(Write(File("Read.me"), "first"), "");
+    std::string problem = Write(File("READ.ME"), "second");
+    EXPECT_NE(problem.find("differs only in case from the earlier member Read.me"), std::string::npos) << problem;
+    EXPECT_EQ(Write(File("Read.me"), "again"), "");  // the same path still replaces
+    EXPECT_EQ(Contents(Out("Read.me")), "again");
+    EXPECT_EQ(Write(Link("Up", "..")), "");
+    problem = Write(File("up\\x.txt"), "x");
+    EXPECT_NE(problem.find("passes through the symbolic link"), std::string::npos) << problem;
 }
 
 TEST_F(MemberWriterTest, WhatStoodThereBeforeIsKeptWithoutForce) {
