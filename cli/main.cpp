@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
     ExtractOptions extract;
     CLI::App* extractCommand = app.add_subcommand("extract", "Extract members of an archive");
     extractCommand->add_option("ARCHIVE", extract.archive, "Archive to extract from ('-': standard input)")->required();
-    extractCommand->add_option("MEMBER", extract.members, "Members to extract, by name as listed (default: all)");
+    extractCommand->add_option("MEMBER", extract.members,
+                               "Members to extract: shell patterns on their paths as listed, a folder's path "
+                               "picking what is below it (default: all)");
     extractCommand->add_option("-C,--directory", extract.directory, "Folder to extract into (default: .)");
     extractCommand->add_flag("--stdout", extract.toStdout, "Write the members' bytes to standard output");
     extractCommand->add_flag("--force", extract.force, "Replace files that exist");
