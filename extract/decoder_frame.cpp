@@ -204,10 +204,18 @@ __attribute__((noinline)) void CopyWrappingMatch(uint8_t* window, uint32_t mask,
 
 // What the unchecked turns work on, in locals: the bits, the window and the
 // limits within which no turn needs a check of its own. Literals go while
-// windowPos is below literalLimit (two literals then neither fill the window
-// nor pass the original size); a match goes only if it ends at matchEnd at the
-// latest (within the window less the short copy's slack, and within the
-// original size).
+// windowPos is below literalLimit (kTurnLiterals literals then neither fill
+// the window nor pass the original size); a match goes only if it ends at
+// matchEnd at the latest (within the window less the short copy's slack, and
+// within the original size).
+//
+// A turn takes up to four literals, or a literal and a match, or a match, on
+// the bits of one top-up: four codes and the lookup after them take at most
+// 60 of its 64 bits, a literal, a match with its position and the lookup
+// after them at most 59.
+constexpr uint32_t kTurnLiterals = 4;
+static_assert((kTurnLiterals + 1) * kStaticCodeTableBits <= 64, "four literals and the next lookup fit a top-up");
+
 struct StaticTurns {
     FastBits bits;
     uint8_t* window;
@@ -233,8 +241,8 @@ struct PendingMatch {
     uint32_t position = 0;
 };
 
-// Unchecked turns of the static fast loop: each decodes one code (and a
-// literal's next code, which the topped-up buffer also holds) by its resolved
+// Unchecked turns of the static fast loop: each decodes one code (and after a
+// literal the codes that the topped-up buffer also holds) by its resolved
 // entry and puts its bytes in the window, with nothing to flush, no final
 // match to cut and no read to issue. Stops before a slow code, at the limits,
 // or at a match it cannot finish, which it hands back. Aligned to a cache
@@ -271,8 +279,9 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
     // a turn takes at most kStaticCodeTableBits + kStaticTurnBits of them,
     // which leaves more than twelve.
     uint32_t entry = peek();
-    // A turn takes at most two codes, so with two left it needs no count of its own.
-    while (out < literalLimit && in < inLimit && codesLeft >= 2) {
+    // A turn takes at most kTurnLiterals codes, so with that many left it
+    // needs no count of its own.
+    while (out < literalLimit && in < inLimit && codesLeft >= kTurnLiterals) {
         // FastBits::RefillBelow64 on the locals: 56..63 bits counted.
         uint64_t word;
         std::memcpy(&word, in, 8);
@@ -291,6 +300,20 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
                 --codesLeft;
                 *out++ = LiteralOf(entry);
                 entry = peek();
+                // Two more literals fit the same top-up; a match after two
+                // literals waits for the next turn's.
+                if ((entry & (kFastEntrySlow | kFastEntryMatch)) == 0) {
+                    take(entry);
+                    --codesLeft;
+                    *out++ = LiteralOf(entry);
+                    entry = peek();
+                    if ((entry & (kFastEntrySlow | kFastEntryMatch)) == 0) {
+                        take(entry);
+                        --codesLeft;
+                        *out++ = LiteralOf(entry);
+                        entry = peek();
+                    }
+                }
                 continue;
             }
         }
@@ -340,7 +363,6 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
     static_assert(kStaticCodeTableBits + kStaticTurnBits <= 56, "a literal and a turn fit the topped-up buffer");
     static_assert(64 - (kStaticCodeTableBits + kStaticTurnBits) >= kStaticCodeTableBits,
                   "the next turn's lookup reads bits of the last top-up");
-    constexpr uint32_t kTwoLiterals = 2;
     if (c.tableCorrupt != 0 || c.bitCount < kBitsKeptAhead) return Flow::kGoOn;
     const StaticFastEntries& entries = c.fastEntries;
     FastFrame f(c, flushed);
@@ -348,13 +370,13 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
     while (codesLeft != 0 && f.GoesOn(kStaticInputMargin)) {
         PendingMatch pending;
         const uint32_t outputLeft = f.originalSize - f.decodedCount;
-        if (f.windowPos + kTwoLiterals < f.windowSize && outputLeft > kTwoLiterals) {
+        if (f.windowPos + kTurnLiterals < f.windowSize && outputLeft > kTurnLiterals) {
             const uint32_t outputEnd = f.windowPos + outputLeft;
             StaticTurns turns{f.bits,
                               f.window,
                               f.windowSize,
                               f.windowPos,
-                              std::min(f.windowSize - kTwoLiterals, outputEnd - kTwoLiterals),
+                              std::min(f.windowSize - kTurnLiterals, outputEnd - kTurnLiterals),
                               std::min(f.windowSize - kShortCopySlack, outputEnd),
                               f.readEnd - kStaticInputMargin,
                               codesLeft,
