@@ -341,7 +341,9 @@ HeaderOutcome ParseMemberHeader(MemberHeader& record, Source& source, uint8_t* b
         if (buf[kLevelAt] == 3 && Le16(buf) == kLevel3SizeWord && known < kLevel3FixedPart)
             known += source.Read(buf + known, kLevel3FixedPart - known);
     }
-    std::memset(buf + known, 0, bufferBytes - known);
+    // Bytes a read wrote beyond what it reported read as 0.
+    const uint32_t touched = kCommonStart + size > kLevel3FixedPart ? kCommonStart + size : kLevel3FixedPart;
+    if (touched > known) std::memset(buf + known, 0, touched - known);
 
     // A level 2 header is complete once its own bytes have arrived (byte 0
     // counts bytes 0 and 1, so the read asks for two more): its last member
