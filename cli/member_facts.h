@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/file_stream.h"
 #include "kit/lzhkit.h"
@@ -16,7 +19,13 @@ namespace lzhview {
 
 class MemberFactsReader {
 public:
+    // Reads through a stream of its own over `descriptor`.
     explicit MemberFactsReader(int descriptor);
+    // Reads through `stream`, which stays the caller's: the kit puts it back
+    // where it stood after each header, so a filter context reading the same
+    // stream on the same thread finds it as it left it, and a header just
+    // read (or about to be read) by the filter costs no read of its own.
+    explicit MemberFactsReader(lzhhost::FileStream& stream);
     ~MemberFactsReader();
     MemberFactsReader(const MemberFactsReader&) = delete;
     MemberFactsReader& operator=(const MemberFactsReader&) = delete;
@@ -28,12 +37,28 @@ public:
         lzhkit_status ignored = LZHKIT_OK;
         return Read(headerPosition, ignored);
     }
+    // What a check of the member's extraction needs of the header at
+    // `headerPosition`: kept for every header read, so a header read once
+    // (by a walk over the archive) is not read again; none when it cannot be
+    // read.
+    struct Brief {
+        uint64_t nextPosition = 0;
+        uint16_t crc = 0;
+        bool hasCrc = false;
+        char method[6] = {};
+    };
+    std::optional<Brief> BriefAt(uint32_t headerPosition);
+
     // errno of a failed read of the archive, 0 when none failed.
-    int readFailure() const { return file_.readFailure(); }
+    int readFailure() const { return stream_->readFailure(); }
 
 private:
-    lzhhost::FileStream file_;
+    lzhhost::FileStream own_;
+    lzhhost::FileStream* stream_;
     lzhkit_reader* reader_ = nullptr;
+    // The briefs of the headers read, by position; a walk reads them in
+    // order, so each is appended and found by binary search.
+    std::vector<std::pair<uint32_t, Brief>> briefs_;
 };
 
 // The words for a status of the kit's header reader.

@@ -13,12 +13,12 @@ constexpr uint16_t kStatusOutOfRange = 2;
 
 MemberExpectation ExpectationOf(MemberFactsReader& reader, uint32_t headerPosition, uint64_t archiveSize) {
     MemberExpectation expected;
-    const lzhkit_member* header = reader.Read(headerPosition);
-    if (header == nullptr) return expected;
+    const std::optional<MemberFactsReader::Brief> header = reader.BriefAt(headerPosition);
+    if (!header) return expected;
     expected.headerRead = true;
-    if ((header->flags & LZHKIT_HAS_CRC) != 0) expected.crc = header->crc;
+    if (header->hasCrc) expected.crc = header->crc;
     expected.method = header->method;
-    expected.dataPastEnd = header->next_position > archiveSize;
+    expected.dataPastEnd = header->nextPosition > archiveSize;
     return expected;
 }
 
