@@ -59,6 +59,17 @@ TEST_F(LzhviewInputs, TheSampleArchiveTestsWholeFromStandardInput) {
     EXPECT_THAT(r.out, HasSubstr("0 failed"));
 }
 
+// An input that cannot be read whole is a failure with its reason, never
+// an archive of fewer members.
+TEST_F(LzhviewInputs, AnInputThatCannotBeReadFailsWithItsReason) {
+    std::filesystem::create_directory(Path("folder"));
+    for (const char* command : {"list", "test"}) {
+        RunResult r = Run({command, Path("folder")});
+        EXPECT_EQ(r.exitCode, 1) << command;
+        EXPECT_THAT(r.err, HasSubstr(Path("folder") + ": cannot read the input: Is a directory")) << command;
+    }
+}
+
 // A member that bears the archive's own name replaces the archive, with
 // --force, while workers still read it: they read the file the run opened.
 TEST_F(LzhviewInputs, ReplacingTheArchiveDuringTheRunChangesNothingWorkersRead) {
