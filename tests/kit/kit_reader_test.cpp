@@ -240,3 +240,58 @@ TEST(KitVersion, IsTheHeadersVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Headers of every level with bytes changed at random (a fixed seed): the kit
+// answers as the filter's reader does, header by header (read, the archive's
+// end, or invalid), and where both read one they agree on where it ends.
+TEST(KitAndFilter, AgreeOnMutatedHeaders) {
+    std::vector<std::vector<uint8_t>> seeds;
+    Member l0 = Plain("dir\\file.txt");
+    Member l1 = Plain("");
+    l1.level = 1;
+    l1.form = 25;
+    l1.extended = {lzhtest::FileNameExt("name.txt"), lzhtest::DirectoryExt("a/b/"), lzhtest::ExtOf(0x50, {0xA4, 0x81})};
+    Member l2;
+    l2.level = 2;
+    l2.extended = {lzhtest::ExtOf(0x00, {1, 2}), lzhtest::FileNameExt(std::string(230, 'x')), lzhtest::DirectoryExt("d")};
+    l2.data = {9, 9, 9};
+    for (const Member& m : {l0, l1, l2}) seeds.push_back(lzhtest::ArchiveBytes({m, m}));
+
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    auto next = [&state] {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<uint32_t>(state >> 33);
+    };
+    lzhkit_reader* reader = lzhkit_reader_new();
+    size_t read = 0;
+    for (int round = 0; round < 6000; ++round) {
+        std::vector<uint8_t> bytes = seeds[static_cast<size_t>(round) % seeds.size()];
+        for (uint32_t k = next() % 4 + 1; k > 0; --k) {
+            const size_t at = next() % (next() % 2 == 0 ? 40 : bytes.size());
+            bytes[at] = next() % 3 == 0 ? static_cast<uint8_t>(next()) : static_cast<uint8_t>(bytes[at] ^ (1u << (next() % 8)));
+        }
+        if (next() % 5 == 0) bytes.resize(next() % bytes.size());
+        lzhtest::OpenContext open(bytes);
+        const uint16_t filter = ReadMemberHeader(open.ctx().header, open.ctx());
+        const lzhkit_member* m = nullptr;
+        lzhhost::MemoryStream stream(bytes);
+        const lzhkit_status kit = lzhkit_read_member(reader, stream.stream(), 0, &m);
+        const uint16_t expected = kit == LZHKIT_OK ? kHeaderRead
+                                  : (kit == LZHKIT_END_OF_STREAM || kit == LZHKIT_END_MARKER || kit == LZHKIT_CUT_SHORT)
+                                      ? kArchiveEnd
+                                      : kHeaderInvalid;
+        ASSERT_EQ(filter, expected) << "round " << round << ": " << lzhkit_status_text(kit);
+        if (kit == LZHKIT_OK) {
+            ++read;
+            EXPECT_EQ(m->header_length, open.ctx().header.headerLength) << round;
+            EXPECT_EQ(m->packed_size, open.ctx().header.packedSize) << round;
+            EXPECT_STREQ(m->listed_name, open.ctx().header.name) << round;
+        }
+    }
+    EXPECT_GT(read, 1000u);
+    lzhkit_reader_free(reader);
+}
+
+}  // namespace
