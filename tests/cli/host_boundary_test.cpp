@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 namespace lzhtest {
@@ -13,9 +12,30 @@ namespace {
 
 const std::filesystem::path kSourceRoot = std::filesystem::path(LZH_FIXTURE_DIR).parent_path().parent_path();
 
+// The quoted name of an `#include "..."` line; "" for any other line.
+std::string QuotedInclude(const std::string& line) {
+    const size_t hash = line.find_first_not_of(" \t");
+    if (hash == std::string::npos || line[hash] != '#') return "";
+    const size_t word = line.find_first_not_of(" \t", hash + 1);
+    if (word == std::string::npos || line.compare(word, 7, "include") != 0) return "";
+    const size_t open = line.find('"', word);
+    const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+    return close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
+}
+
+bool MayBeIncluded(const std::string& name) {
+    if (name == "filter/host_interface.h" || name == "kit/lzhkit.h") return true;
+    for (const char* own : {"cli/", "host/"})
+        if (name.rfind(own, 0) == 0 && name.find('/', std::string(own).size()) == std::string::npos) return true;
+    return false;
+}
+
 TEST(HostBoundary, CliAndHostIncludeOnlyThePublicHeadersOfTheFilterAndTheKit) {
-    const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
-    const std::regex allowed(R"(^(cli|host)/[^/]+\.h$|^filter/host_interface\.h$|^kit/lzhkit\.h$)");
+    EXPECT_EQ(QuotedInclude("#include \"archive/member_header.h\""), "archive/member_header.h");
+    EXPECT_EQ(QuotedInclude("  #  include \"filter/filter_context.h\"  // why"), "filter/filter_context.h");
+    EXPECT_EQ(QuotedInclude("#include <vector>"), "");
+    EXPECT_FALSE(MayBeIncluded("archive/member_header.h"));
+    EXPECT_FALSE(MayBeIncluded("filter/filter_context.h"));
     int files = 0;
     for (const char* folder : {"cli", "host"}) {
         for (const auto& entry : std::filesystem::directory_iterator(kSourceRoot / folder)) {
@@ -24,11 +44,10 @@ TEST(HostBoundary, CliAndHostIncludeOnlyThePublicHeadersOfTheFilterAndTheKit) {
             ++files;
             std::ifstream in(entry.path());
             std::string line;
-            std::smatch match;
             while (std::getline(in, line)) {
-                if (!std::regex_search(line, match, include)) continue;
-                EXPECT_TRUE(std::regex_match(match[1].str(), allowed))
-                    << entry.path().filename().string() << " includes " << match[1];
+                const std::string name = QuotedInclude(line);
+                if (name.empty()) continue;
+                EXPECT_TRUE(MayBeIncluded(name)) << entry.path().filename().string() << " includes " << name;
             }
         }
     }
