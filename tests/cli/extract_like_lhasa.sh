@@ -11,6 +11,9 @@ lzhview=$1 library=$2 corpus=$3 fixtures=$4
 
 if ! command -v lhasa >/dev/null 2>&1; then echo "skipped: no lhasa"; exit 77; fi
 if [ ! -f "$corpus/manifest.tsv" ]; then echo "skipped: no corpus at $corpus"; exit 77; fi
+# lhasa runs in a folder of its own: every path absolute.
+absolute() { (cd "$(dirname "$1")" && echo "$(pwd)/$(basename "$1")"); }
+lzhview=$(absolute "$lzhview") library=$(absolute "$library") corpus=$(cd "$corpus" && pwd) fixtures=$(cd "$fixtures" && pwd)
 
 export TZ=Asia/Tokyo LC_ALL=C
 umask 022
