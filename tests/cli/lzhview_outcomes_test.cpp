@@ -1,6 +1,7 @@
 // What lzhview says about a member that did not come out whole, and about an
 // archive whose listing ends anywhere but at its end.
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -69,6 +70,20 @@ TEST_F(LzhviewOutcomes, EachCauseOfAFailedMemberIsNamed) {
     EXPECT_THAT(r.err, HasSubstr("odd.bin: unknown method -lz9-"));
     EXPECT_THAT(r.err, HasSubstr("cut.txt: cut short at byte 4,096 of 18,092"));
     EXPECT_EQ(ReadFile(Path("out/a.txt")), "a");
+}
+
+TEST_F(LzhviewOutcomes, AFailedWriteNamesTheMemberAndItsCause) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string archive = Archive({Stored("a.txt", "alpha"), Stored("b.txt", "beta")});
+    for (const char* jobs : {"1", "2"}) {
+        const std::string command = ShellQuote(LZH_LZHVIEW_PATH) + " --library " + ShellQuote(LZH_LIBRARY_PATH) +
+                                    " extract -j " + jobs + " --stdout " + ShellQuote(archive) + " >/dev/full 2>" +
+                                    ShellQuote(Path("err"));
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << jobs;
+        EXPECT_THAT(ReadFile(Path("err")), HasSubstr("a.txt: write failed: No space left on device")) << jobs;
+    }
 }
 
 TEST_F(LzhviewOutcomes, InputWithoutAMemberHeaderIsNoArchive) {
