@@ -2,7 +2,7 @@
 // position the listing records: what the listing does not carry (method,
 // packed size, CRC-16, level, system byte, Unix metadata, where the next
 // header stands). One reader per thread, over a stream of its own of the
-// archive's descriptor.
+// archive's descriptor or over a stream the caller reads on that thread.
 #pragma once
 
 #include <cstdint>
