@@ -38,6 +38,10 @@ std::vector<const ArchiveEntry*> Select(const std::vector<ArchiveEntry>& entries
     std::vector<const ArchiveEntry*> chosen;
     for (const ArchiveEntry& entry : entries) {
         if (filesOnly && entry.facts.kind != MemberToWrite::Kind::kFile) continue;
+        if (patterns.empty()) {
+            chosen.push_back(&entry);
+            continue;
+        }
         PathDecision written = DecideMemberPath(entry.facts.nameBytes, decoder);
         if (selection.Picks({ShownName(entry, decoder), written.Joined()})) chosen.push_back(&entry);
     }
@@ -213,6 +217,9 @@ int ExtractToFiles(const ExtractionRun& run, MemberWriter& writer) {
         job.problem = ExtractionProblem(extraction, sink, m.originalSize, file.lastError(), readError, job.expected);
         job.end = EndOf(job.problem, extraction, sink, m.originalSize, file.lastError(), readError, job.expected);
         if (job.end == MemberEnd::kCrcMismatch) job.problem += " (the file is kept)";
+        // Its mode and time here, on the worker; only the rename waits for its turn.
+        std::string sealed = MemberWriter::Seal(job.pending, job.end);
+        if (job.problem.empty()) job.problem = sealed;
     };
     steps.finish = [&](size_t k) {
         MemberJob& job = jobs[k];

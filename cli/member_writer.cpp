@@ -91,6 +91,8 @@ MemberWriter::MemberWriter(const TargetFolder& target, const NameDecoder& decode
     ::umask(umask_);
 }
 
+MemberWriter::~MemberWriter() { CloseIfOpen(lastFolder_); }
+
 std::string MemberWriter::Key(const std::string& path) const {
     if (!foldsCase_) return path;
     std::string key = path;
@@ -179,14 +181,26 @@ bool MemberWriter::Prepare(const MemberToWrite& facts, PendingMember& pending, s
     pending.mode = ModeFor(facts);
     pending.time = MemberTime(facts.unixTime, facts.dosDateTime);
     std::string error;
-    size_t made = 0;
-    pending.folder = target_.OpenFolder({components.begin(), components.end() - 1}, true, error, &made);
+    const std::string parent = JoinPrefix(components, components.size() - 1);
+    if (lastFolder_ >= 0 && parent == lastFolderPath_) {
+        pending.folder = ::fcntl(lastFolder_, F_DUPFD_CLOEXEC, 0);
+    } else {
+        size_t made = 0;
+        pending.folder = target_.OpenFolder({components.begin(), components.end() - 1}, true, error, &made);
+        if (pending.folder < 0) {
+            problem = "not extracted: " + error;
+            return false;
+        }
+        for (size_t i = components.size() - 1 - made; i + 1 < components.size(); ++i)
+            madeFolders_.insert(Key(JoinPrefix(components, i + 1)));
+        CloseIfOpen(lastFolder_);
+        lastFolder_ = ::fcntl(pending.folder, F_DUPFD_CLOEXEC, 0);
+        lastFolderPath_ = parent;
+    }
     if (pending.folder < 0) {
-        problem = "not extracted: " + error;
+        problem = SystemError("not extracted: cannot open its folder", errno);
         return false;
     }
-    for (size_t i = components.size() - 1 - made; i + 1 < components.size(); ++i)
-        madeFolders_.insert(Key(JoinPrefix(components, i + 1)));
     const std::string& leaf = components.back();
     struct stat existing {};
     if (::fstatat(pending.folder, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -217,24 +231,36 @@ bool MemberWriter::Prepare(const MemberToWrite& facts, PendingMember& pending, s
     return claim();
 }
 
+std::string MemberWriter::Seal(PendingMember& pending, MemberEnd& end) {
+    if (pending.descriptor < 0) return {};
+    std::string problem;
+    if (end != MemberEnd::kFailed) {
+        if (::fchmod(pending.descriptor, pending.mode) != 0) problem = SystemError("cannot set the mode", errno);
+        // A member whose CRC does not match keeps no time of the archive's,
+        // so that it does not pass for a sound one.
+        if (end == MemberEnd::kWhole && pending.time) {
+            const struct timespec times[2] = {{*pending.time, 0}, {*pending.time, 0}};
+            if (::futimens(pending.descriptor, times) != 0) problem = SystemError("cannot set the time", errno);
+        }
+    }
+    if (::close(std::exchange(pending.descriptor, -1)) != 0 && end != MemberEnd::kFailed) {
+        end = MemberEnd::kFailed;
+        return SystemError("write failed", errno);
+    }
+    return problem;
+}
+
 std::string MemberWriter::Place(PendingMember& pending, MemberEnd end) {
     PendingMember member = std::move(pending);
     if (member.folder < 0 || member.temporary.empty()) return "not extracted: it was not made ready";
+    std::string problem = Seal(member, end);
     const std::string leaf = member.path.substr(member.path.rfind(kSeparator) + 1);
     if (end == MemberEnd::kFailed) {
         temporary_.Remove(member.folder, member.temporary);
-        return {};
+        return problem;
     }
-    std::string problem;
-    // A member whose CRC does not match keeps no time of the archive's, so
-    // that it does not pass for a sound one.
-    const bool stamp = end == MemberEnd::kWhole && member.time.has_value();
-    const struct timespec times[2] = {{stamp ? *member.time : 0, 0}, {stamp ? *member.time : 0, 0}};
-    if (member.kind == MemberToWrite::Kind::kFile) {
-        if (::fchmod(member.descriptor, member.mode) != 0) problem = SystemError("cannot set the mode", errno);
-        if (stamp && ::futimens(member.descriptor, times) != 0) problem = SystemError("cannot set the time", errno);
-        if (::close(std::exchange(member.descriptor, -1)) != 0) problem = SystemError("cannot write the file", errno);
-    } else if (stamp) {
+    if (member.kind == MemberToWrite::Kind::kLink && end == MemberEnd::kWhole && member.time) {
+        const struct timespec times[2] = {{*member.time, 0}, {*member.time, 0}};
         ::utimensat(member.folder, member.temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
     if (RenameInto(member.folder, member.temporary, leaf, member.replaces) != 0) {

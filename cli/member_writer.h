@@ -76,6 +76,9 @@ public:
     // are one name.
     MemberWriter(const TargetFolder& target, const NameDecoder& decoder, bool force, TemporaryFiles& temporary,
                  bool foldsCase);
+    ~MemberWriter();
+    MemberWriter(const MemberWriter&) = delete;
+    MemberWriter& operator=(const MemberWriter&) = delete;
 
     // The member's path as it would be written ("" when refused), for
     // choosing members and for messages.
@@ -85,6 +88,11 @@ public:
     // extracted: ...") when nothing is to be written for it. A folder is
     // made at once and needs no Place.
     bool Prepare(const MemberToWrite& facts, PendingMember& pending, std::string& problem);
+
+    // On any thread, once a file's bytes ended: its mode and, when whole,
+    // its time set, its temporary file closed. "" or what failed; a close
+    // that fails makes `end` kFailed. Place does it when it was not done.
+    static std::string Seal(PendingMember& pending, MemberEnd& end);
 
     // Puts a prepared file or link in place; "" when it is there, else why
     // not. The pending member is closed either way.
@@ -123,6 +131,10 @@ private:
     std::set<std::string> madeFolders_;            // keys of folders this run made
     std::map<std::string, FolderToFinish> folders_;  // key: the last folder member of each path
     std::vector<std::string> notes_;
+    // The folder of the last file or link prepared: the next one in it is
+    // opened from here, not walked to again.
+    std::string lastFolderPath_;
+    int lastFolder_ = -1;
     bool saidRoot_ = false;
     bool saidDrive_ = false;
 };
