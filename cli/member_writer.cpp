@@ -141,6 +141,9 @@ bool MemberWriter::PrepareFolder(const MemberToWrite& facts, const PathDecision&
 
 bool MemberWriter::Prepare(const MemberToWrite& facts, PendingMember& pending, std::string& problem) {
     PathDecision decision = DecideMemberPath(facts.nameBytes, decoder_);
+    // A folder entry that names nothing below the target ("", ".", "\\")
+    // names the target itself: there is nothing to make.
+    if (!decision.allowed && decision.nothingLeft && facts.kind == MemberToWrite::Kind::kFolder) return false;
     if (!decision.allowed) {
         problem = "refused: " + decision.reason;
         return false;

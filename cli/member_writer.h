@@ -85,8 +85,9 @@ public:
     std::string PathOf(const MemberToWrite& facts) const;
 
     // Makes the member ready. False with `problem` ("refused: ...", "not
-    // extracted: ...") when nothing is to be written for it. A folder is
-    // made at once and needs no Place.
+    // extracted: ...") when nothing is to be written for it; false without
+    // one for a folder entry that names the target itself. A folder is made
+    // at once and needs no Place.
     bool Prepare(const MemberToWrite& facts, PendingMember& pending, std::string& problem);
 
     // On any thread, once a file's bytes ended: its mode and, when whole,

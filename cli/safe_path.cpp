@@ -52,7 +52,10 @@ PathDecision DecideMemberPath(const std::string& nameBytes, const NameDecoder& d
         decision.reason = std::move(reason);
         return decision;
     };
-    if (nameBytes.empty()) return refuse("empty name");
+    if (nameBytes.empty()) {
+        decision.nothingLeft = true;
+        return refuse("empty name");
+    }
     std::vector<std::string> decoded = decoder.Components(nameBytes);
     size_t first = 0;
     for (; first < decoded.size() && decoded[first].empty(); ++first) decision.rootStripped = true;
@@ -78,7 +81,10 @@ PathDecision DecideMemberPath(const std::string& nameBytes, const NameDecoder& d
         if (total > kMaxPathBytes) return refuse("path longer than " + std::to_string(kMaxPathBytes) + " bytes");
         decision.components.push_back(std::move(component));
     }
-    if (decision.components.empty()) return refuse("nothing of the name is left as a path");
+    if (decision.components.empty()) {
+        decision.nothingLeft = true;
+        return refuse("nothing of the name is left as a path");
+    }
     decision.allowed = true;
     return decision;
 }

@@ -21,6 +21,7 @@ struct PathDecision {
     bool rootStripped = false;            // leading separators were taken away
     bool driveStripped = false;           // a drive letter ("C:") was taken away
     bool endsInSeparator = false;         // the name ends in a separator, as a folder's does
+    bool nothingLeft = false;             // refused for naming nothing below the target ("", ".", "\\")
     std::string Joined() const;           // components joined with '/'
 };
 

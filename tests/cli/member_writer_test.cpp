@@ -222,6 +222,10 @@ TEST_F(MemberWriterTest, PathsAreDecidedAndTheTakingAwaySaidOnce) {
     EXPECT_EQ(Contents(Out("abs/b.txt")), "b");
     EXPECT_EQ(Contents(Out("c.txt")), "c");
     EXPECT_NE(Write(File("a\\..\\..\\x"), "x").find("refused: '..'"), std::string::npos);
+    // A folder entry of the target itself makes nothing and is no failure; a file of no name is refused.
+    EXPECT_EQ(Write(Folder(".\\")), "");
+    EXPECT_EQ(Write(Folder("")), "");
+    EXPECT_NE(Write(File("\\"), "x").find("refused: nothing of the name"), std::string::npos);
     EXPECT_EQ(writer_->PathOf(File("\\a\\.\\b")), "a/b");
 }
 
