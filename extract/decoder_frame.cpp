@@ -238,7 +238,7 @@ constexpr uint32_t kStaticInputMargin = 8;
 struct PendingMatch {
     uint32_t length = 0;  // 0: nothing pending
     bool positionRead = false;
-    uint32_t position = 0;
+    uint16_t position = 0;  // as a resolved entry gives it: 16 bits at most
 };
 
 // Unchecked turns of the static fast loop: each decodes one code (and after a
@@ -326,7 +326,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
             pending.length = length;
             break;
         }
-        const uint32_t position = PositionOf(posEntry, buffer);
+        const uint16_t position = PositionOf(posEntry, buffer);
         take(posEntry);
         if (out + length > matchEnd) {
             pending = {length, true, position};
@@ -408,14 +408,15 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
         }
         // The match a turn ended with: its position from the careful decoder
         // where its code is slow, then the checked copy.
+        uint32_t position = pending.position;
         if (!pending.positionRead) {
             f.Store();
             c.codesLeftInBlock = codesLeft;
-            pending.position = DecodePosStatic(c);
+            position = DecodePosStatic(c);
             if (DataStopped(c)) return Flow::kGoOn;
             f.Load();
         }
-        if (f.Match(pending.length, pending.position) == Flow::kStop) {
+        if (f.Match(pending.length, position) == Flow::kStop) {
             c.codesLeftInBlock = codesLeft;
             return Flow::kStop;
         }

@@ -96,20 +96,22 @@ __attribute__((always_inline)) inline uint32_t PeekPosEntry(const StaticFastEntr
 }
 
 // The position of a position entry that is not slow, from the bits at the
-// top of `buffer` (its code and low bits not yet consumed).
-__attribute__((always_inline)) inline uint32_t PositionOf(uint32_t entry, uint64_t buffer) {
+// top of `buffer` (its code and low bits not yet consumed). 16 bits: a
+// resolved entry's mask has no more (the wider -lhx- positions are slow),
+// and the fast loop's arithmetic on them is shorter.
+__attribute__((always_inline)) inline uint16_t PositionOf(uint32_t entry, uint64_t buffer) {
     const uint32_t shift = (entry >> kFastPosShiftShift) & 63;
     const uint32_t mask = entry >> kFastPosMaskShift;
     // Two shifts: a position that takes no bit (a lone symbol 0) gives 0.
     const auto taken = static_cast<uint32_t>((buffer >> 1) >> shift);
-    return (taken | ((mask + 1) >> 1)) & mask;
+    return static_cast<uint16_t>((taken | ((mask + 1) >> 1)) & mask);
 }
 
 // The position that follows a match code when its entry resolves it, with
 // the code and its low bits consumed; false, with nothing consumed, when the
 // careful decoder must take it.
 __attribute__((always_inline)) inline bool TryDecodePosStatic(const StaticFastEntries& entries, FastBits& bits,
-                                                              uint32_t& position) {
+                                                              uint16_t& position) {
     const uint32_t entry = PeekPosEntry(entries, bits.buffer);
     if ((entry & kFastEntrySlow) != 0) return false;
     position = PositionOf(entry, bits.buffer);
