@@ -252,6 +252,20 @@ TEST_F(ExtractRules, ListShowsStoredUnixTimesAndMsDosStampsInLocalTime) {
     EXPECT_THAT(dos.out, HasSubstr("2001-09-15  01:52:46"));
 }
 
+TEST_F(ExtractRules, FolderEntriesBeforeTheFirstMemberOfASelfExtractingFileAreMade) {
+    const std::string archive = std::string(LZH_CORPUS_DIR) + "/lha_unix114i/h1_subdir.lzh";
+    if (!fs::exists(archive)) GTEST_SKIP() << "no corpus at " << LZH_CORPUS_DIR;
+    // A program of 3,000 bytes before the archive, whose first two headers are folder entries.
+    std::string bytes(3000, 'M');
+    bytes += ReadFile(archive);
+    WriteFile(Path("sfx.exe"), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    RunResult r = Extract(Path("sfx.exe"));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Status(Out("subdir")).st_mode & 07777, 0700u);
+    EXPECT_EQ(Status(Out("subdir/subdir2")).st_mode & 07777, 0555u);
+    EXPECT_EQ(ReadFile(Out("subdir/subdir2/hello.txt")), "hello world\n");
+}
+
 TEST_F(ExtractRules, AnInterruptLeavesNoMemberHalfWrittenAndNoTemporaryFile) {
     // A first member of 64 MiB, stored: long enough to be caught on its way.
     const std::string big(64u << 20, 'b');
