@@ -27,6 +27,8 @@ for target in fuzz_listing fuzz_extraction; do
     { printf "$prefix_faults"; cat "$archive"; } >"$dir/$name.faults"
     # A program part of 100 bytes that holds no header shape, then the archive.
     { printf "$prefix_sfx"; printf 'MZ'; head -c 98 /dev/zero; cat "$archive"; } >"$dir/$name.sfx"
+    # A program part of 6,000 bytes: the archive is found beyond the first 4,096.
+    { printf "$prefix_sfx"; printf 'MZ'; head -c 5998 /dev/zero; cat "$archive"; } >"$dir/$name.late.sfx"
     python3 - "$archive" "$dir/$name.first" <<'PY'
 import sys
 data = open(sys.argv[1], 'rb').read()
