@@ -147,10 +147,12 @@ inline constexpr auto kFixedRunLogs = std::make_integer_sequence<int, 12>{};
 // value) for each run of entries set to a symbol (or cleared to 0) and
 // Node(index) for each entry that becomes a tree node. True when every entry
 // of the table was written; false when entries may keep what an earlier build
-// left (no code fits the table's bits) or the list is corrupt.
+// left (no code fits the table's bits) or the list is corrupt. A reader that
+// counted the lengths as it read them passes lengthCounts (count[k] of the
+// lengths k = 1 .. 16, none beyond), which the build then takes as they are.
 template <typename EntrySink>
 bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
-                          FilterContext& context, EntrySink& sink) {
+                          FilterContext& context, EntrySink& sink, const uint16_t* lengthCounts = nullptr) {
     uint16_t* const treeLeft = context.buffers.treeLeft;
     uint16_t* const treeRight = context.buffers.treeRight;
     constexpr int kMaxCodeLength = decode_table_detail::kMaxCodeLength;
@@ -162,7 +164,12 @@ bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t t
     uint16_t count[kMaxCodeLength + 1] = {};
     uint16_t weight[kMaxCodeLength + 1] = {};
     uint16_t start[kMaxCodeLength + 2] = {};
-    const bool tooLong = decode_table_detail::CountCodeLengths(lengths, symbolCount, count);
+    bool tooLong = false;
+    if (lengthCounts != nullptr) {
+        std::memcpy(count, lengthCounts, sizeof count);
+    } else {
+        tooLong = decode_table_detail::CountCodeLengths(lengths, symbolCount, count);
+    }
     uint32_t codeSpace = 0;  // the code values taken, without the wrap: 2^16 for a complete code
     for (int k = 1; k <= kMaxCodeLength; ++k) {
         weight[k] = static_cast<uint16_t>(1u << (kMaxCodeLength - k));

@@ -38,6 +38,7 @@ constexpr uint16_t kOneZeroLength = 0;
 constexpr uint16_t kShortZeroRun = 1;  // 4 bits + 3 zero lengths
 constexpr uint16_t kLongZeroRun = 2;   // 9 bits + 20 zero lengths
 constexpr uint16_t kLengthSymbolBias = 2;
+constexpr uint16_t kMaxLengthSymbol = kLengthSymbolCount - 1;  // a length of 16
 
 // A length field: 3 bits; 7 grows by one per following 1 bit, up to 13 of
 // them, closed by a 0 bit.
@@ -115,7 +116,8 @@ void ResolveLengthEntries(const FilterContext& context, uint16_t* entries) {
 // block read ahead holds kFastInputMargin more bytes (a length takes at most
 // 8 + 9 bits, so no bit beyond the data is consumed and no read is issued);
 // stops before a length code longer than the table's bits. The next index.
-uint32_t ReadHeldCodeLengths(FilterContext& context, const uint16_t* entries, uint32_t i, uint32_t end) {
+uint32_t ReadHeldCodeLengths(FilterContext& context, const uint16_t* entries, uint32_t i, uint32_t end,
+                             uint16_t* lengthCounts) {
     uint8_t* const codeLengths = context.buffers.codeLengths;
     const uint32_t readEnd = context.readEnd;
     FastBits bits(context);
@@ -126,6 +128,7 @@ uint32_t ReadHeldCodeLengths(FilterContext& context, const uint16_t* entries, ui
         bits.Consume(entry >> 8);
         if (sym > kLongZeroRun) {
             codeLengths[i++] = static_cast<uint8_t>(sym - kLengthSymbolBias);
+            ++lengthCounts[sym - kLengthSymbolBias];
             continue;
         }
         const uint32_t zeros = sym == kOneZeroLength ? 1u : sym == kShortZeroRun ? bits.Read(4) + 3u : bits.Read(9) + 20u;
@@ -157,11 +160,13 @@ void ReadCodeLengths(FilterContext& context) {
     }
     uint16_t lengthEntries[kPosTableCount];
     ResolveLengthEntries(context, lengthEntries);
+    // The lengths 1 .. 16 counted as they are read, for the table build.
+    uint16_t lengthCounts[kMaxLengthSymbol - kLengthSymbolBias + 1] = {};
     uint32_t i = 0;
     const uint32_t end = std::min<uint32_t>(sent, kCodeSymbolCount);
     while (i < end) {
         // As many lengths as the bits held in locals allow, then one careful step.
-        i = ReadHeldCodeLengths(context, lengthEntries, i, end);
+        i = ReadHeldCodeLengths(context, lengthEntries, i, end, lengthCounts);
         if (i >= end) break;
         uint16_t sym = context.buffers.posTable[LookAhead(context) >> (16 - kPosTableBits)];
         if (sym >= kLengthSymbolCount && !WalkTree(sym, kLengthSymbolCount, 0x80, context)) {
@@ -178,10 +183,11 @@ void ReadCodeLengths(FilterContext& context) {
             }
         } else {
             codeLengths[i++] = static_cast<uint8_t>(sym - kLengthSymbolBias);
+            ++lengthCounts[sym - kLengthSymbolBias];
         }
     }
     for (; i < static_cast<uint32_t>(kCodeSymbolCount); ++i) codeLengths[i] = 0;
-    BuildStaticCodeTable(context);
+    BuildStaticCodeTable(context, lengthCounts);
 }
 
 uint16_t DecodeCodeStatic(FilterContext& context) {

@@ -47,10 +47,13 @@ struct ResolvingSink {
 
 }  // namespace
 
-void BuildStaticCodeTable(FilterContext& context) {
+void BuildStaticCodeTable(FilterContext& context) { BuildStaticCodeTable(context, nullptr); }
+
+void BuildStaticCodeTable(FilterContext& context, const uint16_t* lengthCounts) {
     ResolvingSink sink{context.fastEntries.code, context.buffers.codeLengths};
-    const bool everyEntryWritten = BuildDecodeTableWith(kStaticCodeSymbolCount, context.buffers.codeLengths,
-                                                        kStaticCodeTableBits, context.buffers.codeTable, context, sink);
+    const bool everyEntryWritten =
+        BuildDecodeTableWith(kStaticCodeSymbolCount, context.buffers.codeLengths, kStaticCodeTableBits,
+                             context.buffers.codeTable, context, sink, lengthCounts);
     // Entries an earlier block left in the table are resolved from the table.
     if (!everyEntryWritten && context.tableCorrupt == 0) ResolveStaticCodeEntries(context);
 }

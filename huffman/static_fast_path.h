@@ -45,6 +45,9 @@ inline constexpr uint32_t kFastPosMaskShift = 16;
 // Builds codeTable from codeLengths (as BuildDecodeTable does) and
 // fastEntries.code with it.
 void BuildStaticCodeTable(FilterContext& context);
+// The same with the lengths counted by their reader: lengthCounts[k] of the
+// lengths k = 1 .. 16 in codeLengths.
+void BuildStaticCodeTable(FilterContext& context, const uint16_t* lengthCounts);
 // Resolves codeTable, whatever it holds, into fastEntries.code.
 void ResolveStaticCodeEntries(FilterContext& context);
 // Resolves posTable into fastEntries.pos; called once the block's position
