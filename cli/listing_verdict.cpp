@@ -109,8 +109,8 @@ ListingVerdict JudgeListing(OpenedArchive& archive, const lzhhost::Listing& list
     uint8_t first = 0xFF;
     const bool atEndMarker = BytesAt(fd, stop.position, &first, 1) == 1 && first == kEndMarker;
     const bool looksLikeAHeader = LooksLikeAHeader(fd, stop.position);
-    if (listing.count == 0 && stop.position == 0 && !atEndMarker &&
-        (!looksLikeAHeader || stop.status == LZHKIT_CUT_SHORT))
+    const bool cutShort = stop.status == LZHKIT_CUT_SHORT || stop.status == LZHKIT_EXTENDED_CUT_SHORT;
+    if (listing.count == 0 && stop.position == 0 && !atEndMarker && (!looksLikeAHeader || cutShort))
         return fail("not an LZH archive");
     if (invalidHeader)
         return fail(fmt::format("{} at byte {}: {}, {}", lzhhost::ListingEndText(listing), Grouped(stop.position),
@@ -120,7 +120,7 @@ ListingVerdict JudgeListing(OpenedArchive& archive, const lzhhost::Listing& list
     verdict.warned = true;
     const uint64_t following = size - stop.position;
     const std::string follow = fmt::format("{} byte{} follow", Grouped(following), following == 1 ? "" : "s");
-    if (looksLikeAHeader && stop.status == LZHKIT_CUT_SHORT)
+    if (looksLikeAHeader && cutShort)
         verdict.messages.push_back(fmt::format("{}: warning: the archive ends inside a member header at byte {} ({})",
                                                path, Grouped(stop.position), follow));
     else
