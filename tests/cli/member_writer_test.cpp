@@ -174,6 +174,17 @@ TEST_F(MemberWriterTest, WhatStoodThereBeforeIsKeptWithoutForce) {
     EXPECT_EQ(Contents(Out("old.txt")), "new");
 }
 
+TEST_F(MemberWriterTest, APlantedLinkInAFilesPlaceIsReplacedWithForceNeverFollowed) {
+    std::ofstream(root_ + "/victim") << "keep";
+    fs::create_symlink(root_ + "/victim", Out("f.txt"));
+    EXPECT_NE(Write(File("f.txt"), "new").find("a symbolic link of that name exists"), std::string::npos);
+    Reopen(true);
+    EXPECT_EQ(Write(File("f.txt"), "new"), "");
+    EXPECT_FALSE(fs::is_symlink(Out("f.txt")));
+    EXPECT_EQ(Contents(Out("f.txt")), "new");
+    EXPECT_EQ(Contents(root_ + "/victim"), "keep");
+}
+
 TEST_F(MemberWriterTest, FoldersAreMadeEvenEmptyAndGetTheirModeAndTimeAfterTheirContents) {
     EXPECT_EQ(Write(Folder("empty\\", 040700)), "");
     EXPECT_EQ(Write(Folder("docs\\", 040555)), "");
