@@ -108,7 +108,7 @@ bool ListArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
     bool firstMember = true;
     if (json) fmt::print("{}{{\"archive\": {}, \"members\": [", jsonPrefix, JsonString(EscapeControls(path)));
     else PrintTableHeader(options.verbose);
-    MemberFactsReader facts(archive.descriptor());
+    MemberFactsReader facts(archive.reader().stream);
     lzhhost::Listing listing = archive.session().ListAll(
         [&](const lzhhost::SessionMember& m) {
             ++totals.members;

@@ -42,7 +42,7 @@ bool TestArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
     for (const lzhhost::SessionMember& m : members) sizes.push_back(m.originalSize);
     const unsigned workers = JobsFor(archive.descriptor(), options.jobs);
     MembersProgress progress(path, std::move(sizes));
-    MemberFactsReader facts(archive.descriptor());
+    MemberFactsReader facts(archive.reader().stream);
     std::vector<MemberTest> tests(members.size());
     uint32_t ok = 0, withoutCrc = 0, failed = 0;
     const bool linesMeetTheBar = ::isatty(1) == 1;
