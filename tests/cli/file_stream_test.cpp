@@ -1,11 +1,13 @@
 #include "host/file_stream.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <thread>
 
 #include "host/archive_session.h"
@@ -149,6 +151,12 @@ public:
         EXPECT_EQ(::pipe(ends_), 0);
         bytes_ = ReadFile(path);
         writer_ = std::thread([this] {
+            // A reader that closes its end early makes the write fail, not
+            // the process end.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
             size_t done = 0;
             while (done < bytes_.size()) {
                 ssize_t n = ::write(ends_[1], bytes_.data() + done, bytes_.size() - done);
