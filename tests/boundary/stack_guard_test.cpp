@@ -6,7 +6,7 @@
 
 #include "filter/host_interface.h"
 #include "platform/brelvin.h"
-#include "platform/stack_guard.h"
+#include "filter/stack_guard.h"
 
 extern "C" void __stack_chk_fail(void);
 

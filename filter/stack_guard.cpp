@@ -1,12 +1,12 @@
-#include "platform/stack_guard.h"
+#include "filter/stack_guard.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "filter/host_interface.h"
+#include "filter/raise_exception.h"
 #include "platform/brelvin.h"
-#include "platform/raise_exception.h"
 
 namespace {
 

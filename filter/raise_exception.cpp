@@ -1,4 +1,4 @@
-#include "platform/raise_exception.h"
+#include "filter/raise_exception.h"
 
 #include "filter/host_interface.h"
 
