@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "archive/member_header.h"
 #include "filter/host_interface.h"
+#include "archive/member_header.h"  // until every user includes it itself
+#include "filter/member_record.h"
 
 // Sizes of the working buffers, allocated at open in this order.
 inline constexpr uint32_t kInitialTableCapacity = 64;  // MemberOffsetTable entries
