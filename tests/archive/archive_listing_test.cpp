@@ -8,8 +8,8 @@
 
 #include "archive/archive_listing.h"
 #include "filter/filter_context.h"
-#include "tests/archive/failing_heap.h"
 #include "tests/archive/listing_fixture.h"
+#include "tests/heap/failing_heap.h"
 #include "tests/support/context_fixture.h"
 #include "tests/support/header_builder.h"
 #include "tests/support/linked_api.h"
@@ -432,7 +432,7 @@ TEST(ArchiveListing, FailedGrowthSendsNothingOfTheMember) {
     Listing l(lzhtest::ArchiveBytes(members));
     int32_t result = 0;
     {
-        lzhtest::ReallocLimit limit(64 * sizeof(uint32_t));
+        failing_heap::ReallocLimit limit(64 * sizeof(uint32_t));
         result = l.Read();
     }
     EXPECT_EQ(result, 1);

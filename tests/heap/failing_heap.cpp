@@ -22,6 +22,7 @@ struct Heap {
     std::map<void*, Block> held;
     size_t attempts = 0;
     size_t failAt = 0;
+    size_t reallocFailsAbove = SIZE_MAX;
     std::vector<size_t> sizes;
     std::vector<size_t> releases;
 };
@@ -62,11 +63,14 @@ void Reset() {
     for (auto& entry : heap.held) entry.second.serial = 0;
     heap.attempts = 0;
     heap.failAt = 0;
+    heap.reallocFailsAbove = SIZE_MAX;
     heap.sizes.clear();
     heap.releases.clear();
 }
 
 void FailAllocation(size_t n) { TheHeap().failAt = n == 0 ? 0 : TheHeap().attempts + n; }
+void FailReallocationsAbove(size_t bytes) { TheHeap().reallocFailsAbove = bytes; }
+bool ReallocationFails(size_t bytes) { return bytes > TheHeap().reallocFailsAbove; }
 size_t Attempts() { return TheHeap().attempts; }
 size_t Outstanding() { return TheHeap().held.size(); }
 std::vector<size_t> AttemptedSizes() { return TheHeap().sizes; }
@@ -91,7 +95,7 @@ void* HeapAllocateZeroed(size_t bytes) {
 // Always a fresh block: the new bytes are junk and the old address is given
 // up, as a moving reallocation does. On failure the old block stays held.
 void* HeapReallocate(void* block, size_t bytes) {
-    if (failing_heap::Attempt(bytes)) return nullptr;
+    if (failing_heap::Attempt(bytes) || failing_heap::ReallocationFails(bytes)) return nullptr;
     void* moved = std::malloc(bytes);
     if (moved == nullptr) return nullptr;
     std::memset(moved, kJunk, bytes);

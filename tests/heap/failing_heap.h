@@ -1,5 +1,6 @@
 // A process heap for tests: it counts every allocation and release, fills
-// uninitialised blocks with junk, and fails the allocation a test names.
+// uninitialised blocks with junk, and fails the allocation a test names, or
+// every reallocation above a size.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,18 @@ void Reset();
 // The nth allocation from now (1-based; reallocations count) returns null;
 // 0 plans none.
 void FailAllocation(size_t n);
+
+// Reallocations of more bytes than this fail; SIZE_MAX (the default, and
+// after Reset) lets all pass.
+void FailReallocationsAbove(size_t bytes);
+
+// FailReallocationsAbove for a scope.
+struct ReallocLimit {
+    explicit ReallocLimit(size_t bytes) { FailReallocationsAbove(bytes); }
+    ~ReallocLimit() { FailReallocationsAbove(SIZE_MAX); }
+    ReallocLimit(const ReallocLimit&) = delete;
+    ReallocLimit& operator=(const ReallocLimit&) = delete;
+};
 
 size_t Attempts();     // allocations and reallocations tried since Reset
 size_t Outstanding();  // blocks held now
