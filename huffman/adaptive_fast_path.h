@@ -25,13 +25,17 @@ __attribute__((always_inline)) inline WalkedLeaf WalkCodeTree(const int16_t* nod
     // The node in 64 bits: each step's load gives the next index as it is.
     uint64_t at = 0;
     int64_t node = nodeChild[0];
-    uint64_t copy = bits.buffer;
-    uint32_t used = 0;
+    // The buffer's first kBitsKeptAhead bits with a marker below them: after
+    // n steps the marker stands at bit n, so the steps count themselves (the
+    // low half is 0 once all the bits are used, and the marker's place is the
+    // count at the end).
+    constexpr uint64_t kFirstBits = ~uint64_t{0} << (64 - kBitsKeptAhead);
+    constexpr uint64_t kMarker = 1;
+    uint64_t copy = (bits.buffer & kFirstBits) | kMarker;
     while (node > 0) {
-        if (used == kBitsKeptAhead) {
+        if ((copy & ~kFirstBits) == 0) {
             bits.Consume(kBitsKeptAhead);
-            copy = bits.buffer;
-            used = 0;
+            copy = (bits.buffer & kFirstBits) | kMarker;
         }
         // The bit moves the array, not the index: the load waits only for
         // the node before.
@@ -41,9 +45,8 @@ __attribute__((always_inline)) inline WalkedLeaf WalkCodeTree(const int16_t* nod
         at = static_cast<uint64_t>(node - bit);  // beside the load, not before it
         node = children[node];
         copy <<= 1;
-        ++used;
     }
-    bits.Consume(used);
+    bits.Consume(static_cast<uint32_t>(__builtin_ctzll(copy)));
     return {static_cast<int32_t>(node), at};
 }
 
