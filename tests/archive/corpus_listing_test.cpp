@@ -9,47 +9,29 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "filter/filter_context.h"
 #include "host/memory_stream.h"
 #include "host/routine_recorder.h"
+#include "tests/support/conformance_manifest.h"
 #include "tests/support/linked_api.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Row {
-    std::string archive, fileType, index, level, form, method, size, crc, sha256, name;
-};
-
-std::vector<Row> ReadManifest(const fs::path& path) {
-    std::vector<Row> rows;
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);  // the header row
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream fields(line);
-        std::string field;
-        while (std::getline(fields, field, '\t')) f.push_back(field);
-        if (f.size() < 10) continue;
-        rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]});
-    }
-    return rows;
-}
+using Row = lzhtest::ManifestRow;
 
 // A header the filter reads: levels 0 to 3 with an "-l" method, levels 0 and
 // 1 in one of the five forms or longer (OS-9/68K LHa's 38). A "?" row follows
 // a level 2 or 3 header whose length another walker took at its word; the
 // filter reads it.
 bool Readable(const Row& r) {
-    if (r.method.rfind("-l", 0) != 0) return false;
-    if (r.level == "?" || r.level == "2" || r.level == "3") return true;
-    if (r.level != "0" && r.level != "1") return false;
-    const int form = std::stoi(r.form);
+    if (r["method"].rfind("-l", 0) != 0) return false;
+    if (r["level"] == "?" || r["level"] == "2" || r["level"] == "3") return true;
+    if (r["level"] != "0" && r["level"] != "1") return false;
+    const int form = std::stoi(r["form"]);
     return form == 20 || form == 22 || form == 23 || form >= 25;
 }
 
@@ -81,9 +63,13 @@ protected:
     void SetUp() override {
         root_ = LZH_CORPUS_DIR;
         if (!fs::exists(root_ / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << root_;
-        for (const Row& r : ReadManifest(root_ / "manifest.tsv")) {
-            if (byArchive_.find(r.archive) == byArchive_.end()) order_.push_back(r.archive);
-            byArchive_[r.archive].push_back(r);
+        // Rows without a name (the members of -pm1- archives) are not compared.
+        for (const lzhtest::ManifestArchive& a : lzhtest::ReadManifest((root_ / "manifest.tsv").string())) {
+            for (const Row& r : a.rows) {
+                if (r["name"].empty()) continue;
+                if (byArchive_.find(a.archive) == byArchive_.end()) order_.push_back(a.archive);
+                byArchive_[a.archive].push_back(r);
+            }
         }
     }
 
@@ -99,20 +85,20 @@ protected:
         FilterContext* context = api.allocProc();
         recorder.Install(api, context);
         uint8_t openInfo[LZH_OPEN_INFO_SIZE] = {};
-        const uint16_t fileType = static_cast<uint16_t>(std::stoi(rows[0].fileType));
+        const uint16_t fileType = static_cast<uint16_t>(std::stoi(rows[0]["filetype"]));
         const int32_t opened = api.streamOpen(stream.stream(), fileType, path.c_str(), openInfo, context);
 
         size_t first = 0;
-        if (rows[0].method == "open") {
+        if (rows[0]["method"] == "open") {
             first = 1;
             // The archive starts beyond the first 4,096 bytes: its members
             // are no rows here (the scan's own tests list them).
-            if (rows[0].size == "9") {
+            if (rows[0]["size"] == "9") {
                 api.streamClose(stream.stream(), context);
                 api.freeProc(context);
                 return;
             }
-            EXPECT_EQ(context->listPosition, std::stoul(rows[0].size));
+            EXPECT_EQ(context->listPosition, std::stoul(rows[0]["size"]));
         }
         ASSERT_EQ(opened, LZH_OPEN_OK);
         api.streamSection(stream.stream(), context);
@@ -125,7 +111,7 @@ protected:
                 endsInError = true;
                 break;
             }
-            if (rows[i].index != "-") expected.push_back(&rows[i]);
+            if (rows[i]["index"] != "-") expected.push_back(&rows[i]);
         }
 
         EXPECT_EQ(result, endsInError ? 1 : 0);
@@ -135,13 +121,13 @@ protected:
         ASSERT_EQ(members.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
             const Row& r = *expected[i];
-            EXPECT_EQ(std::to_string(i), r.index);
-            EXPECT_EQ(std::to_string(members[i].originalSize), r.size) << r.name;
+            EXPECT_EQ(std::to_string(i), r["index"]);
+            EXPECT_EQ(std::to_string(members[i].originalSize), r["size"]) << r["name"];
             EXPECT_EQ(members[i].reference[2], context->memberOffsetTable[i]);
             // Symbolic links carry their target in the name; names of
             // double-byte characters the manifest writes in its own encoding.
-            if (r.method != "-lhd-" && Ascii(r.name)) {
-                EXPECT_EQ(Folded(members[i].name), Folded(r.name));
+            if (r["method"] != "-lhd-" && Ascii(r["name"])) {
+                EXPECT_EQ(Folded(members[i].name), Folded(r["name"]));
             }
         }
         api.streamClose(stream.stream(), context);

@@ -4,11 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +13,7 @@
 #include "host/memory_stream.h"
 #include "host/request_builders.h"
 #include "tests/boundary/api_sources.h"
+#include "tests/support/conformance_manifest.h"
 
 using lzhhost::MemoryStream;
 using lzhhost::OpenInfoRecord;
@@ -444,30 +442,28 @@ const std::map<std::string, uint32_t> kLateFirstHeaders = {
 
 TEST(StreamOpenCorpus, SelfExtractingProgramsOpenAtTheirFirstHeader) {
     const std::string corpus = LZH_CORPUS_DIR;
-    std::ifstream manifest(corpus + "/manifest.tsv");
-    if (!manifest) GTEST_SKIP() << "no corpus at " << corpus;
+    const std::vector<lzhtest::ManifestArchive> archives = lzhtest::ReadManifest(corpus + "/manifest.tsv");
+    if (archives.empty()) GTEST_SKIP() << "no corpus at " << corpus;
     const lzhhost::FilterApi& api = ApiFrom(ApiSource::kLoaded);
-    std::string line;
     int opened = 0;
-    while (std::getline(manifest, line)) {
-        std::vector<std::string> fields;
-        std::stringstream row(line);
-        for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
-        if (fields.size() < 7 || fields[5] != "open") continue;
-        std::ifstream file(corpus + "/" + fields[0], std::ios::binary);
-        ASSERT_TRUE(file) << fields[0];
-        MemoryStream stream(std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {}));
+    for (const lzhtest::ManifestArchive& archive : archives) {
+        const lzhtest::ManifestRow& row = archive.rows.front();
+        if (row["method"] != "open") continue;
+        const std::string& name = archive.archive;
+        const std::vector<uint8_t> bytes = lzhtest::ReadFileBytes(corpus + "/" + name);
+        ASSERT_FALSE(bytes.empty()) << name;
+        MemoryStream stream(bytes);
         FilterContext* context = api.allocProc();
         OpenInfoRecord info;
-        const int32_t result = api.streamOpen(stream.stream(), LZH_FILE_TYPE_SELF_EXTRACTING, fields[0].c_str(),
+        const int32_t result = api.streamOpen(stream.stream(), LZH_FILE_TYPE_SELF_EXTRACTING, name.c_str(),
                                               info.data(), context);
-        if (fields[6] == "9") {
+        if (row["size"] == "9") {
             // Beyond the first 4,096 bytes: where lhasa finds the first header.
-            EXPECT_EQ(result, LZH_OPEN_OK) << fields[0];
-            EXPECT_EQ(context->listPosition, kLateFirstHeaders.at(fields[0])) << fields[0];
+            EXPECT_EQ(result, LZH_OPEN_OK) << name;
+            EXPECT_EQ(context->listPosition, kLateFirstHeaders.at(name)) << name;
         } else {
-            EXPECT_EQ(result, LZH_OPEN_OK) << fields[0];
-            EXPECT_EQ(context->listPosition, std::stoul(fields[6])) << fields[0];
+            EXPECT_EQ(result, LZH_OPEN_OK) << name;
+            EXPECT_EQ(context->listPosition, std::stoul(row["size"])) << name;
         }
         api.streamClose(nullptr, context);
         api.freeProc(context);

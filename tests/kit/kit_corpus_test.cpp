@@ -8,37 +8,20 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "archive/member_header.h"
 #include "filter/filter_context.h"
 #include "host/memory_stream.h"
 #include "host/routine_recorder.h"
 #include "kit/lzhkit.h"
+#include "tests/support/conformance_manifest.h"
 #include "tests/support/linked_api.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Row {
-    std::string archive, fileType, index, level, form, method, size, crc, sha256, name;
-};
-
-std::vector<Row> ReadManifest(const fs::path& path) {
-    std::vector<Row> rows;
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-        f.resize(10);
-        rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]});
-    }
-    return rows;
-}
+using Row = lzhtest::ManifestRow;
 
 std::vector<uint8_t> Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,9 +48,9 @@ protected:
     void SetUp() override {
         root_ = LZH_CORPUS_DIR;
         if (!fs::exists(root_ / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << root_;
-        for (const Row& r : ReadManifest(root_ / "manifest.tsv")) {
-            if (byArchive_.find(r.archive) == byArchive_.end()) order_.push_back(r.archive);
-            byArchive_[r.archive].push_back(r);
+        for (const lzhtest::ManifestArchive& a : lzhtest::ReadManifest((root_ / "manifest.tsv").string())) {
+            order_.push_back(a.archive);
+            byArchive_[a.archive] = a.rows;
         }
         reader_ = lzhkit_reader_new();
     }
@@ -91,7 +74,7 @@ TEST_F(KitCorpus, KitAndFilterAgreeOnEveryHeader) {
         FilterContext* context = api.allocProc();
         recorder.Install(api, context);
         uint8_t openInfo[LZH_OPEN_INFO_SIZE] = {};
-        const uint16_t fileType = static_cast<uint16_t>(std::stoi(rows[0].fileType));
+        const uint16_t fileType = static_cast<uint16_t>(std::stoi(rows[0]["filetype"]));
         if (api.streamOpen(stream.stream(), fileType, archive.c_str(), openInfo, context) != LZH_OPEN_OK) {
             api.streamClose(stream.stream(), context);
             api.freeProc(context);
@@ -109,37 +92,37 @@ TEST_F(KitCorpus, KitAndFilterAgreeOnEveryHeader) {
         std::vector<uint32_t> kitListed;
         uint64_t position = first;
         lzhkit_status status = LZHKIT_OK;
-        const size_t firstRow = rows[0].method == "open" ? 1 : 0;
+        const size_t firstRow = rows[0]["method"] == "open" ? 1 : 0;
         for (size_t header = 0; position <= UINT32_MAX; ++header) {
             const lzhkit_member* m = nullptr;
             status = lzhkit_read_member(reader_, kitStream.stream(), static_cast<uint32_t>(position), &m);
             if (status != LZHKIT_OK) break;
             ++walked;
-            if (firstRow != 0 && header == 0 && rows[0].size != "9") {
-                EXPECT_EQ(std::to_string(position), rows[0].size);
+            if (firstRow != 0 && header == 0 && rows[0]["size"] != "9") {
+                EXPECT_EQ(std::to_string(position), rows[0]["size"]);
             }
             // The manifest's row of this header, where its rows are the
             // archive's headers (not for self-extractors found beyond 4 KiB).
-            if (firstRow + header < rows.size() && (firstRow == 0 || rows[0].size != "9")) {
+            if (firstRow + header < rows.size() && (firstRow == 0 || rows[0]["size"] != "9")) {
                 const Row& row = rows[firstRow + header];
-                SCOPED_TRACE(row.name);
-                EXPECT_EQ(std::string(m->method), row.method);
-                EXPECT_EQ(std::to_string(m->original_size), row.size);
-                if (row.level != "?") {
-                    EXPECT_EQ(std::to_string(m->level), row.level);
+                SCOPED_TRACE(row["name"]);
+                EXPECT_EQ(std::string(m->method), row["method"]);
+                EXPECT_EQ(std::to_string(m->original_size), row["size"]);
+                if (row["level"] != "?") {
+                    EXPECT_EQ(std::to_string(m->level), row["level"]);
                 }
                 char crc[5];
                 std::snprintf(crc, sizeof crc, "%04x", m->crc);
-                EXPECT_EQ(std::string(crc), row.crc);
+                EXPECT_EQ(std::string(crc), row["crc"]);
                 // LHa for UNIX's links: "name -> target" in the manifest.
-                const size_t arrow = row.name.find(" -> ");
-                if (row.method == "-lhd-" && arrow != std::string::npos) {
+                const size_t arrow = row["name"].find(" -> ");
+                if (row["method"] == "-lhd-" && arrow != std::string::npos) {
                     EXPECT_TRUE(m->flags & LZHKIT_IS_SYMLINK);
                     std::string path = Text(m->folder, m->folder_length) + Text(m->name, m->name_length);
                     for (char& c : path)
                         if (static_cast<uint8_t>(c) == LZHKIT_FOLDER_SEPARATOR || c == '\\') c = '/';
-                    EXPECT_EQ(path, row.name.substr(0, arrow));
-                    EXPECT_EQ(Text(m->link_target, m->link_target_length), row.name.substr(arrow + 4));
+                    EXPECT_EQ(path, row["name"].substr(0, arrow));
+                    EXPECT_EQ(Text(m->link_target, m->link_target_length), row["name"].substr(arrow + 4));
                 }
             }
             if (!IsDirectoryName(m->listed_name)) {

@@ -6,34 +6,17 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "archive/member_header.h"
 #include "kit/lzhkit.h"
 #include "tests/archive/listing_fixture.h"
+#include "tests/support/conformance_manifest.h"
 
 namespace {
 
-struct Row {
-    std::string archive, level, method, index, size, crc, sha256, os, dostime, name;
-};
-
-std::vector<Row> ReadManifest(const std::string& path) {
-    std::vector<Row> rows;
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-        f.resize(10);
-        rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]});
-    }
-    return rows;
-}
+using Row = lzhtest::ManifestRow;
 
 std::vector<uint8_t> Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -72,9 +55,9 @@ std::string RawPath(const lzhkit_member& m) {
 class KitFixtures : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const Row& r : ReadManifest(std::string(LZH_FIXTURE_DIR) + "/manifest.tsv")) {
-            if (byArchive_.find(r.archive) == byArchive_.end()) order_.push_back(r.archive);
-            byArchive_[r.archive].push_back(r);
+        for (const lzhtest::ManifestArchive& a : lzhtest::ReadManifest(std::string(LZH_FIXTURE_DIR) + "/manifest.tsv")) {
+            order_.push_back(a.archive);
+            byArchive_[a.archive] = a.rows;
         }
         reader_ = lzhkit_reader_new();
         ASSERT_NE(reader_, nullptr);
@@ -99,11 +82,11 @@ TEST_F(KitFixtures, DetailsEqualTheListingAndWhatJlhaWrote) {
 
         std::vector<const Row*> listed;
         for (const Row& r : byArchive_[archive])
-            if (r.index != "-") listed.push_back(&r);
+            if (r["index"] != "-") listed.push_back(&r);
         ASSERT_EQ(members.size(), listed.size());
         for (size_t i = 0; i < members.size(); ++i) {
             const Row& row = *listed[i];
-            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(row["name"]);
             const lzhkit_member* m = nullptr;
             ASSERT_EQ(lzhkit_read_member(reader_, kitStream.stream(), members[i].reference[2], &m), LZHKIT_OK);
             // What the filter listed.
@@ -113,17 +96,17 @@ TEST_F(KitFixtures, DetailsEqualTheListingAndWhatJlhaWrote) {
             uint32_t dosDateTime = (uint32_t{m->dos_date} << 16) | m->dos_time;
             EXPECT_EQ(dosDateTime != 0 ? dosDateTime : 0x21223801u, members[i].dosDateTime);
             // What jlha wrote.
-            EXPECT_EQ(std::string(m->method), row.method);
-            EXPECT_EQ(m->level, std::stoi(row.level));
-            EXPECT_EQ(std::to_string(m->original_size), row.size);
+            EXPECT_EQ(std::string(m->method), row["method"]);
+            EXPECT_EQ(m->level, std::stoi(row["level"]));
+            EXPECT_EQ(std::to_string(m->original_size), row["size"]);
             EXPECT_TRUE(m->flags & LZHKIT_HAS_CRC);
-            EXPECT_EQ(m->crc, std::stoul(row.crc, nullptr, 16));
-            if (row.os != "-") {
+            EXPECT_EQ(m->crc, std::stoul(row["crc"], nullptr, 16));
+            if (row["os"] != "-") {
                 EXPECT_TRUE(m->flags & LZHKIT_HAS_SYSTEM);
-                EXPECT_EQ(m->system, static_cast<uint8_t>(row.os[0]));
+                EXPECT_EQ(m->system, static_cast<uint8_t>(row["os"][0]));
             }
             // jlha writes a level 0 name's separators as backslashes.
-            std::string path = row.name;
+            std::string path = row["name"];
             for (size_t at = 0; m->level == 0 && at < path.size(); at += 2)
                 if (path.compare(at, 2, "2f") == 0) path.replace(at, 2, "5c");
             EXPECT_EQ(RawPath(*m), path);
@@ -131,7 +114,7 @@ TEST_F(KitFixtures, DetailsEqualTheListingAndWhatJlhaWrote) {
             // A folder whose name the listing's walk does not end in a
             // backslash (half-width katakana before it) is listed; its
             // method still makes it a directory.
-            EXPECT_EQ((m->flags & LZHKIT_IS_DIRECTORY) != 0, row.method == "-lhd-");
+            EXPECT_EQ((m->flags & LZHKIT_IS_DIRECTORY) != 0, row["method"] == "-lhd-");
             EXPECT_FALSE(m->flags & LZHKIT_IS_SYMLINK);
             EXPECT_EQ(m->next_position, uint64_t{m->header_position} + m->header_length + m->packed_size);
         }
