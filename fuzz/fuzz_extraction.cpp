@@ -6,11 +6,11 @@
 // faults on, a member that succeeds must give exactly what a second context
 // over a sound stream gives for the header at the same position.
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <vector>
 
 #include "fuzz/fuzz_host.h"
+#include "host/request_builders.h"
 #include "tests/support/linked_api.h"
 
 namespace {
@@ -34,12 +34,9 @@ struct Progress {
     }
 };
 
-void FillRequest(uint8_t* request, HostStream* output, bool byPosition, uint32_t index, uint32_t position) {
-    std::memset(request, 0, LZH_REQUEST_SIZE);
-    std::memcpy(request + LZH_REQUEST_OUTPUT_OFFSET, &output, sizeof output);
-    request[LZH_REQUEST_FLAGS_OFFSET] = byPosition ? 1 : 0;
-    std::memcpy(request + LZH_REQUEST_INDEX_OFFSET, &index, 4);
-    std::memcpy(request + LZH_REQUEST_POSITION_OFFSET, &position, 4);
+lzhhost::ExtractRequestRecord Request(HostStream* output, bool byPosition, uint32_t index, uint32_t position) {
+    return byPosition ? lzhhost::ExtractRequestRecord::ByPosition(output, position)
+                      : lzhhost::ExtractRequestRecord::ByIndex(output, index);
 }
 
 // What a context over a sound stream gives for each listed header position:
@@ -60,10 +57,9 @@ std::map<uint32_t, std::vector<uint8_t>> SoundOutputs(const lzhhost::FilterApi& 
             if (members[i].originalSize > kOutputCap) continue;
             lzhhost::MemoryStream output;
             output.setRecording(false);
-            uint8_t request[LZH_REQUEST_SIZE];
-            FillRequest(request, output.stream(), false, static_cast<uint32_t>(i), 0);
+            const auto request = lzhhost::ExtractRequestRecord::ByIndex(output.stream(), static_cast<uint32_t>(i));
             uint16_t status = 0xFFFF;
-            if (api.doSpecial(archive.stream(), request, nullptr, nullptr, &status, nullptr, context) == 0 &&
+            if (api.doSpecial(archive.stream(), request.data(), nullptr, nullptr, &status, nullptr, context) == 0 &&
                 status == 0) {
                 outputs[members[i].reference[2]] = output.data();
             }
@@ -114,10 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 DamageSaveBlock(save, random);
                 api.setData(save, context);
             }
-            uint8_t request[LZH_REQUEST_SIZE];
-            FillRequest(request, output.stream(), byPosition, index, position);
+            const lzhhost::ExtractRequestRecord request = Request(output.stream(), byPosition, index, position);
             uint16_t status = 0xFFFF;
-            int32_t result = api.doSpecial(archive.stream(), request, reports ? &Progress::Report : nullptr,
+            int32_t result = api.doSpecial(archive.stream(), request.data(), reports ? &Progress::Report : nullptr,
                                            &progress, &status, nullptr, context);
             Require((result == 0 && status <= 1) || (result == 9 && status == 2));
             Require(output.data().size() <= bound);

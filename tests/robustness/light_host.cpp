@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/request_builders.h"
 #include "tests/support/linked_api.h"
 
 namespace lzhtest {
@@ -103,16 +104,13 @@ LightExtraction LightHost::ExtractAt(uint32_t headerPosition) { return Run(true,
 LightExtraction LightHost::Run(bool byPosition, uint32_t index, uint32_t position) {
     lzhhost::MemoryStream output;
     output.setRecording(false);
-    HostStream* outputStream = output.stream();
-    uint8_t request[LZH_REQUEST_SIZE] = {};
-    std::memcpy(request + LZH_REQUEST_OUTPUT_OFFSET, &outputStream, sizeof outputStream);
-    request[LZH_REQUEST_FLAGS_OFFSET] = byPosition ? 1 : 0;
-    std::memcpy(request + LZH_REQUEST_INDEX_OFFSET, &index, sizeof index);
-    std::memcpy(request + LZH_REQUEST_POSITION_OFFSET, &position, sizeof position);
+    const lzhhost::ExtractRequestRecord request = byPosition
+                                                      ? lzhhost::ExtractRequestRecord::ByPosition(output.stream(), position)
+                                                      : lzhhost::ExtractRequestRecord::ByIndex(output.stream(), index);
 
     LightExtraction outcome;
     ProgressCheck progress{&output, &outcome, outputCap};
-    outcome.result = api_.doSpecial(input_.stream(), request, &ProgressCheck::Report, &progress, &outcome.status,
+    outcome.result = api_.doSpecial(input_.stream(), request.data(), &ProgressCheck::Report, &progress, &outcome.status,
                                     nullptr, context_);
     outcome.output = output.data();
     return outcome;
