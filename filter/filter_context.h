@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "filter/host_interface.h"
-#include "archive/member_header.h"  // until every user includes it itself
 #include "filter/member_record.h"
 
 // Sizes of the working buffers, allocated at open in this order.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "archive/member_header.h"
 #include "filter/host_calls.h"
 #include "tests/extract/extract_fixture.h"
 
