@@ -20,7 +20,7 @@
 #include "bench/filter_decoder.h"
 #include "bench/ratio_reporter.h"
 #include "bench/reader_outcome.h"
-#include "tests/support/linked_api.h"
+#include "testkit/linked_api.h"
 #ifdef LZH_BENCH_HAVE_LHASA
 #include "bench/lhasa_decoder.h"
 #endif

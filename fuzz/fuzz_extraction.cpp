@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_host.h"
 #include "host/request_builders.h"
-#include "tests/support/linked_api.h"
+#include "testkit/linked_api.h"
 
 namespace {
 

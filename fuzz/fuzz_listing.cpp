@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_host.h"
-#include "tests/support/linked_api.h"
+#include "testkit/linked_api.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace lzhfuzz;

@@ -1,4 +1,4 @@
-#include "tests/support/linked_api.h"
+#include "testkit/linked_api.h"
 
 namespace lzhtest {
 

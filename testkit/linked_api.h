@@ -1,4 +1,5 @@
-// The filter's entry points from the statically linked core, as a host holds them.
+// The filter's entry points from the statically linked core, as a host holds them
+// (for tests, benchmarks and fuzz targets alike).
 #pragma once
 
 #include "host/filter_api.h"

@@ -8,11 +8,11 @@
 
 #include "archive/archive_listing.h"
 #include "filter/filter_context.h"
+#include "testkit/linked_api.h"
 #include "tests/archive/listing_fixture.h"
 #include "tests/heap/failing_heap.h"
 #include "tests/support/context_fixture.h"
 #include "tests/support/header_builder.h"
-#include "tests/support/linked_api.h"
 
 namespace {
 

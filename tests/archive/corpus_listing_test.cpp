@@ -14,8 +14,8 @@
 #include "filter/filter_context.h"
 #include "host/memory_stream.h"
 #include "host/routine_recorder.h"
+#include "testkit/linked_api.h"
 #include "tests/support/conformance_manifest.h"
-#include "tests/support/linked_api.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "filter/filter_context.h"
 #include "host/memory_stream.h"
 #include "host/routine_recorder.h"
-#include "tests/support/linked_api.h"
+#include "testkit/linked_api.h"
 
 namespace lzhtest {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "tests/support/linked_api.h"
+#include "testkit/linked_api.h"
 
 namespace lzhtest {
 

@@ -5,9 +5,9 @@
 
 #include "cli/member_outcome.h"
 #include "host/memory_stream.h"
+#include "testkit/linked_api.h"
 #include "tests/cli/archive_builder.h"
 #include "tests/cli/lzhview_run.h"
-#include "tests/support/linked_api.h"
 
 namespace lzhtest {
 namespace {

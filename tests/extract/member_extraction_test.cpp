@@ -2,11 +2,11 @@
 // seek or its shortcut, the method lookup and the outcomes of the request.
 #include <gtest/gtest.h>
 
+#include "testkit/linked_api.h"
 #include "tests/extract/extract_fixture.h"
 #include "tests/extract/larc_encoder.h"
 #include "tests/huffman/static_encoder.h"
 #include "tests/support/header_builder.h"
-#include "tests/support/linked_api.h"
 
 using namespace lzhtest;
 using lzhhost::MemoryStream;

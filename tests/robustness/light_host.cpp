@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/request_builders.h"
-#include "tests/support/linked_api.h"
+#include "testkit/linked_api.h"
 
 namespace lzhtest {
 

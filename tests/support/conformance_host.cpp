@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tests/support/linked_api.h"
+#include "testkit/linked_api.h"
 
 namespace lzhtest {
 

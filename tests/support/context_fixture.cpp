@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "tests/support/linked_api.h"
+#include "testkit/linked_api.h"
 
 namespace lzhtest {
 
