@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decoding/window_copy.h"
 #include "extract/larc_methods.h"
 #include "extract/progress_report.h"
 #include "filter/host_calls.h"
@@ -90,44 +91,6 @@ Flow CopyMatch(FilterContext& c, uint32_t source, uint32_t length, uint32_t& flu
     return Flow::kGoOn;
 }
 
-// A match that neither wraps around the window nor comes within
-// kShortCopySlack bytes of its end, in the order of a byte-by-byte copy.
-// Where the source lies ahead of the destination or at least eight bytes
-// behind it, eight bytes go at a time, the first sixteen whatever the length:
-// the copy may run past the match, so the bytes behind it (history that later
-// matches may still reach) are put back afterwards.
-constexpr uint32_t kShortCopySlack = 16;
-
-inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t source, uint32_t length) {
-    uint8_t* to = window + destination;
-    const uint8_t* from = window + source;
-    auto copyEight = [&](uint32_t i) {
-        uint64_t chunk;
-        std::memcpy(&chunk, from + i, 8);
-        std::memcpy(to + i, &chunk, 8);
-    };
-    // One unsigned test: a source ahead of the destination wraps to a
-    // difference of at least 2^32 - 65,536.
-    if (destination - source >= 8) {
-        uint8_t behind[kShortCopySlack];
-        std::memcpy(behind, to + length, kShortCopySlack);
-        copyEight(0);
-        copyEight(8);
-        for (uint32_t i = 16; i < length; i += 8) copyEight(i);
-        std::memcpy(to + length, behind, kShortCopySlack);
-        return;
-    }
-    if (destination - source == 1) {
-        std::memset(to, *from, length);
-        return;
-    }
-    for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
-}
-
-inline bool FitsShortCopy(uint32_t windowSize, uint32_t destination, uint32_t source, uint32_t length) {
-    return destination + length + kShortCopySlack <= windowSize && source + length + kShortCopySlack <= windowSize;
-}
-
 // The frame's and the bit reader's state in locals, for the fast loops: the
 // state goes back to the context (Store) before every call out that reads
 // bits or the frame, and comes back (Load) after it.
@@ -194,13 +157,6 @@ struct FastFrame {
         return Flow::kGoOn;
     }
 };
-
-// A match whose source runs over the window's end (its destination does not),
-// byte by byte.
-__attribute__((noinline)) void CopyWrappingMatch(uint8_t* window, uint32_t mask, uint32_t destination,
-                                                 uint32_t source, uint32_t length) {
-    for (uint32_t i = 0; i < length; ++i) window[destination + i] = window[(source + i) & mask];
-}
 
 // What the unchecked turns work on, in locals: the bits, the window and the
 // limits within which no turn needs a check of its own. Literals go while

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "extract/bit_reader.h"
+#include "decoding/bit_reader.h"
 #include "filter/filter_context.h"
 
 // MethodId values, one per method string of the method table.

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "extract/decoder_frame.h"
+#include "decoding/bit_reader.h"
 #include "extract/lz5_preset.h"
 #include "filter/host_calls.h"
 

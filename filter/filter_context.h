@@ -89,7 +89,7 @@ struct FilterContext {
     uint32_t windowSize;
     uint32_t windowPos;
     uint32_t decodedCount;
-    // decoder state: BitReader (see extract/bit_reader.h)
+    // decoder state: BitReader (see decoding/bit_reader.h)
     uint64_t bitBuffer;      // the next bits of packed data, the next one in bit 63
     int32_t bitCount;        // bits of bitBuffer that are the member's data; zeros follow
     uint32_t packedLeft;     // bytes of the member's data not yet read from the input

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "extract/bit_reader.h"
+#include "decoding/bit_reader.h"
 #include "filter/filter_context.h"
 
 inline constexpr uint16_t kSixBitPosTableBits = 8;

@@ -32,7 +32,7 @@
 // so a walk from a root ends at a leaf after fewer than 884 steps.
 #include "huffman/adaptive_tree.h"
 
-#include "extract/decoder_frame.h"
+#include "decoding/bit_reader.h"
 #include "huffman/adaptive_counting.h"
 #include "huffman/huffman_tables.h"
 

@@ -1,20 +1,12 @@
-// Huffman decoders of -lh1- to -lh7-: the table builder, static blocks,
-// -lh3- blocks and adaptive trees.
+// Huffman decoders of -lh1- to -lh7-: static blocks, -lh3- blocks and
+// adaptive trees (the table build they share is decoding/decode_table.h).
 #pragma once
 
 #include <cstdint>
 
+#include "decoding/decode_table.h"
+
 struct FilterContext;
-
-// Canonical decode table of `symbolCount` lengths into a first-level table of
-// 2^tableBits entries with overflow trees in treeLeft / treeRight. A corrupt
-// list is reported with ReportCorruptTable and the build stops.
-void BuildDecodeTable(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
-                      FilterContext& context);
-
-// Error 9 through SOAbortWithError, once per member, and tableCorrupt = 1:
-// the member's decoding ends at the next check of the frame.
-void ReportCorruptTable(FilterContext& context);
 
 // -lh4- .. -lh7- and -lhx-
 void StartStatic(FilterContext& context);

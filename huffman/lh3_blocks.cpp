@@ -13,9 +13,9 @@
 //             a match code followed by its position: symbol, then 6 low bits
 #include <algorithm>
 
-#include "extract/decoder_frame.h"
+#include "decoding/bit_reader.h"
+#include "decoding/tree_walk.h"
 #include "huffman/huffman_tables.h"
-#include "huffman/tree_walk.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 //             n - 1 bits following the code
 #include <algorithm>
 
-#include "extract/decoder_frame.h"
+#include "decoding/bit_reader.h"
+#include "decoding/tree_walk.h"
 #include "huffman/huffman_tables.h"
 #include "huffman/static_fast_path.h"
-#include "huffman/tree_walk.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // entry, whatever the tables hold.
 #include "huffman/static_fast_path.h"
 
-#include "huffman/decode_table_build.h"
+#include "decoding/decode_table_build.h"
 
 namespace {
 

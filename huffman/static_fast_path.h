@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "extract/bit_reader.h"
+#include "decoding/bit_reader.h"
 #include "filter/filter_context.h"
 
 inline constexpr uint16_t kStaticCodeSymbolCount = 510;

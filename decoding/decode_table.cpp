@@ -1,7 +1,9 @@
 // BuildDecodeTable (the build itself is in decode_table_build.h) and the
 // report of a corrupt length list.
+#include "decoding/decode_table.h"
+
+#include "decoding/decode_table_build.h"
 #include "filter/host_calls.h"
-#include "huffman/decode_table_build.h"
 
 void ReportCorruptTable(FilterContext& context) {
     if (context.tableCorrupt != 0) return;

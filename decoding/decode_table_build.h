@@ -17,8 +17,8 @@
 #include <cstring>
 #include <utility>
 
+#include "decoding/decode_table.h"
 #include "filter/filter_context.h"
-#include "huffman/huffman_tables.h"
 
 namespace decode_table_detail {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "extract/bit_reader.h"
+#include "decoding/bit_reader.h"
+#include "decoding/decode_table.h"
 #include "filter/filter_context.h"
-#include "huffman/huffman_tables.h"
 
 // Follows the tree from node `entry` by the bits of lookAhead that `mask`
 // selects, starting at the mask's bit and moving one bit lower per step, so a

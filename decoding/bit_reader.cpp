@@ -1,4 +1,4 @@
-#include "extract/bit_reader.h"
+#include "decoding/bit_reader.h"
 
 #include <algorithm>
 
