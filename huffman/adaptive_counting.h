@@ -8,9 +8,6 @@
 #include "filter/filter_context.h"
 #include "huffman/adaptive_tree.h"
 
-// The symbol of a leaf value (~symbol).
-inline uint16_t LeafSymbol(int32_t value) { return static_cast<uint16_t>(~value); }
-
 // The tree's arrays and the count of block numbers taken, held in locals for
 // the counting: every store goes through one of these pointers, so none of
 // them, nor blocksInUse, is read again from the context until Store.

@@ -33,7 +33,6 @@
 #include "huffman/adaptive_tree.h"
 
 #include "decoding/bit_reader.h"
-#include "huffman/adaptive_counting.h"
 #include "huffman/huffman_tables.h"
 
 namespace {
@@ -201,40 +200,6 @@ uint16_t DecodePosAdaptive(FilterContext& context) {
     UpdatePos(positionSymbol, context);
     const uint16_t low = ReadBits(kPosLowBits, context);
     return static_cast<uint16_t>((positionSymbol << kPosLowBits) + low);
-}
-
-void UpdateCode(uint16_t symbol, FilterContext& context) {
-    TreeArrays tree(context);
-    UpdateCodeOn(tree, symbol, context);
-    tree.Store(context);
-}
-
-// The position root is not counted: from its first split on its frequency
-// stays 0xFFFF, and posTotal counts the updates instead.
-void UpdatePos(uint16_t positionSymbol, FilterContext& context) {
-    const DecoderBuffers& b = context.buffers;
-    if (context.posTotal == kRebuildFrequency) {
-        RebuildTree(kPosRoot, context.lastPosNode + 1, context);
-        context.posTotal = b.nodeFreq[kPosRoot];
-        b.nodeFreq[kPosRoot] = kPosRootFrequency;
-    }
-    TreeArrays tree(context);
-    uint64_t q = tree.leaf[kPosLeafBase + positionSymbol];
-    while (q != kPosRoot) q = tree.PromoteAndCount(q);
-    tree.Store(context);
-    ++context.posTotal;
-}
-
-// p is never a root, so p - 1 is a node of the same tree (or the root).
-// Counting a node trades places with the block's leader when p is not the
-// leader (equal frequencies, so only the child values move, and what they
-// name is linked to its new place); the counted node then leaves the front of
-// its block for a block of its own or the one before it.
-int32_t PromoteAndCount(int32_t p, FilterContext& context) {
-    TreeArrays tree(context);
-    const auto parent = static_cast<int32_t>(tree.PromoteAndCount(static_cast<uint64_t>(p)));
-    tree.Store(context);
-    return parent;
 }
 
 // Halving. The leaves, in their order, keep (f + 1) / 2; the tree is then

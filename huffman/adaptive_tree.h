@@ -24,6 +24,9 @@ inline constexpr uint16_t kRebuildFrequency = 0x8000;
 inline constexpr uint16_t kPosRootFrequency = 0xFFFF;
 inline constexpr uint32_t kNoEscapeSymbol = 512;
 
+// The symbol of a leaf value (~symbol).
+inline uint16_t LeafSymbol(int32_t value) { return static_cast<uint16_t>(~value); }
+
 // Resets the code tree of symbolCount leaves, the whole block pool and the
 // block numbers of every node.
 void StartAdaptive(FilterContext& context);
