@@ -253,7 +253,7 @@ bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t t
         for (uint32_t i = firstOfLength; i < next[longGroup]; ++i) {
             const uint16_t s = byLength[i];
             if (!placeLongCode(s, lengths[s])) {
-                ReportCorruptTable(context);
+                MarkTableCorrupt(context);
                 return false;
             }
         }
@@ -266,13 +266,13 @@ bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t t
         const int k = lengths[s];
         if (k == 0) continue;
         if (k > kMaxCodeLength) {
-            ReportCorruptTable(context);
+            MarkTableCorrupt(context);
             return false;
         }
         if (k <= tableBits) {
             placeShortCode(s, k);
         } else if (!placeLongCode(s, k)) {
-            ReportCorruptTable(context);
+            MarkTableCorrupt(context);
             return false;
         }
     }

@@ -38,7 +38,7 @@ inline bool DecodeTableSymbol(const uint16_t* table, const uint8_t* lengths, uin
     }
     ConsumeBits(tableBits, context);
     if (!WalkTree(sym, symbolCount, 0x8000, context)) {
-        ReportCorruptTable(context);
+        MarkTableCorrupt(context);
         return false;
     }
     ConsumeBits(static_cast<uint8_t>(lengths[sym] - tableBits), context);

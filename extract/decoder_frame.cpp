@@ -516,6 +516,9 @@ void DecodeInWindow(FilterContext& c) {
     c.windowPos = 0;
     uint32_t flushed = 0;  // bytes written in full windows
     if (DecodeWithMethod(c, flushed) == Flow::kStop) return;
+    // A corrupt table or tree stopped the member: error 9, before what was
+    // decoded is written.
+    if (c.tableCorrupt != 0) HostAbortWithError(c, LZH_ERROR_INVALID_DATA);
 
     // What was decoded is written, also when the data stopped short.
     if (c.windowPos > 0 && !WriteWindow(c, c.windowPos)) return;

@@ -59,7 +59,7 @@ void ReadLh3CodeLengths(FilterContext& context) {
         if (i == 2 && StartsOneSymbolForm(codeLengths)) {
             const uint16_t only = ReadBits(9, context);
             if (only >= kLh3CodeSymbolCount) {
-                ReportCorruptTable(context);
+                MarkTableCorrupt(context);
                 return;
             }
             std::fill_n(codeLengths, kLh3CodeSymbolCount, uint8_t{0});
@@ -77,7 +77,7 @@ void ReadLh3PosLengths(FilterContext& context) {
         if (i == 2 && StartsOneSymbolForm(posLengths)) {
             const uint16_t only = ReadBits(7, context);
             if (only >= context.posCodeCount) {
-                ReportCorruptTable(context);
+                MarkTableCorrupt(context);
                 return;
             }
             std::fill_n(posLengths, kLh3PosSymbolCount, uint8_t{0});

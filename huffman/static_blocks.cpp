@@ -71,7 +71,7 @@ void ReadPosLengths(uint16_t count, uint8_t countBits, int16_t skipIndex, Filter
     if (sent == 0) {
         const uint16_t only = ReadBits(countBits, context);
         if (only >= count) {
-            ReportCorruptTable(context);
+            MarkTableCorrupt(context);
             return;
         }
         std::fill_n(posLengths, std::min<uint32_t>(count, kPosLengthCount), uint8_t{0});
@@ -150,7 +150,7 @@ void ReadCodeLengths(FilterContext& context) {
     if (sent == 0) {
         const uint16_t only = ReadBits(kCodeCountBits, context);
         if (only >= kCodeSymbolCount) {
-            ReportCorruptTable(context);
+            MarkTableCorrupt(context);
             return;
         }
         std::fill_n(codeLengths, kCodeSymbolCount, uint8_t{0});
@@ -170,7 +170,7 @@ void ReadCodeLengths(FilterContext& context) {
         if (i >= end) break;
         uint16_t sym = context.buffers.posTable[LookAhead(context) >> (16 - kPosTableBits)];
         if (sym >= kLengthSymbolCount && !WalkTree(sym, kLengthSymbolCount, 0x80, context)) {
-            ReportCorruptTable(context);
+            MarkTableCorrupt(context);
             return;
         }
         ConsumeBits(context.buffers.posLengths[sym], context);

@@ -12,7 +12,6 @@ using lzhtest::OpenContext;
 
 namespace {
 
-const std::vector<uint32_t> kError9 = {LZH_ERROR_INVALID_DATA};
 
 // Expects table[first..last] == symbol.
 void ExpectRun(const uint16_t* table, int first, int last, uint16_t symbol) {
@@ -64,7 +63,7 @@ TEST(DecodeTable, LengthAboveSixteenIsReportedOnce) {
     BuildDecodeTable(3, lengths, 8, c.buffers.posTable, c);
     EXPECT_EQ(c.tableCorrupt, 1);
     BuildDecodeTable(3, lengths, 8, c.buffers.posTable, c);
-    EXPECT_EQ(open.recorder().abortCodes(), kError9) << "one report per member";
+    EXPECT_TRUE(open.recorder().abortCodes().empty()) << "the frame raises error 9, not the decoder";
 }
 
 TEST(DecodeTable, LengthAboveSixteenIsFoundWhereverItStands) {
@@ -95,7 +94,7 @@ TEST(DecodeTable, ChainThroughAnEntryPastTheTreesStopsTheBuild) {
     const uint8_t lengths[2] = {9, 9};
     BuildDecodeTable(2, lengths, 8, c.buffers.posTable, c);
     EXPECT_EQ(c.tableCorrupt, 1);
-    EXPECT_EQ(open.recorder().abortCodes(), kError9);
+    EXPECT_TRUE(open.recorder().abortCodes().empty()) << "the frame raises error 9, not the decoder";
     EXPECT_EQ(c.buffers.treeLeft[kTreeNodeCount - 1], 1234);
 }
 

@@ -10,7 +10,6 @@ using lzhtest::OpenContext;
 
 namespace {
 
-const std::vector<uint32_t> kError9 = {LZH_ERROR_INVALID_DATA};
 
 void StartLh3Member(OpenContext& open, const BitString& bits) {
     FilterContext& c = open.ctx();
@@ -120,7 +119,7 @@ TEST_P(Lh3OneCodeOutOfAlphabet, EndsTheMemberWithError9) {
     EXPECT_LT(DecodeCodeLh3(c), 286);
     EXPECT_EQ(c.tableCorrupt, 1);
     EXPECT_EQ(DecodeCodeLh3(c), 0);
-    EXPECT_EQ(open.recorder().abortCodes(), kError9);
+    EXPECT_TRUE(open.recorder().abortCodes().empty()) << "the frame raises error 9, not the decoder";
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, Lh3OneCodeOutOfAlphabet, testing::Values(286u, 400u, 511u));
@@ -134,7 +133,7 @@ TEST(Lh3Block, PositionWalkEndsAtItsBound) {
     c.buffers.treeRight[200] = 200;
     EXPECT_LT(DecodePosSixBit(c), 128 * 64);
     EXPECT_EQ(c.tableCorrupt, 1);
-    EXPECT_EQ(open.recorder().abortCodes(), kError9);
+    EXPECT_TRUE(open.recorder().abortCodes().empty()) << "the frame raises error 9, not the decoder";
 }
 
 TEST(Lh3Block, EveryMemberBeginsWithABlockHeader) {

@@ -12,7 +12,6 @@ using lzhtest::StartReading;
 
 namespace {
 
-const std::vector<uint32_t> kError9 = {LZH_ERROR_INVALID_DATA};
 
 // A length code in which every symbol has 5 bits, so symbol s is sent as
 // s in 5 bits: a code length L as L + 2, the zero runs as 0, 1 and 2.
@@ -122,7 +121,7 @@ TEST_P(TooLongLength, IsReportedAsError9) {
     StartReading(open, bits);
     ReadPosLengths(19, 5, 3, open.ctx());
     EXPECT_EQ(open.ctx().tableCorrupt, 1);
-    EXPECT_EQ(open.recorder().abortCodes(), kError9);
+    EXPECT_TRUE(open.recorder().abortCodes().empty()) << "the frame raises error 9, not the decoder";
 }
 
 INSTANTIATE_TEST_SUITE_P(SeventeenToTwenty, TooLongLength, testing::Values(17, 18, 20));
@@ -272,7 +271,7 @@ TEST_P(OutOfAlphabet, EndsTheMemberWithError9) {
     EXPECT_EQ(c.tableCorrupt, 1);
     EXPECT_EQ(DecodeCodeStatic(c), 0) << "nothing more is decoded from a broken table";
     EXPECT_EQ(DecodePosStatic(c), 0);
-    EXPECT_EQ(open.recorder().abortCodes(), kError9) << "reported once";
+    EXPECT_TRUE(open.recorder().abortCodes().empty()) << "the frame raises error 9, not the decoder";
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, OutOfAlphabet,
@@ -294,7 +293,7 @@ TEST(CorruptWalk, CodeWalkEndsAtItsBound) {
     c.codesLeftInBlock = 5;
     EXPECT_LT(DecodeCodeStatic(c), 510);
     EXPECT_EQ(c.tableCorrupt, 1);
-    EXPECT_EQ(open.recorder().abortCodes(), kError9);
+    EXPECT_TRUE(open.recorder().abortCodes().empty()) << "the frame raises error 9, not the decoder";
 }
 
 TEST(CorruptWalk, NodeNumberPastTheTreeIsNotFollowed) {
@@ -304,7 +303,7 @@ TEST(CorruptWalk, NodeNumberPastTheTreeIsNotFollowed) {
     std::fill_n(c.buffers.posTable, kPosTableCount, uint16_t{kTreeNodeCount});
     EXPECT_EQ(DecodePosStatic(c), 0);
     EXPECT_EQ(c.tableCorrupt, 1);
-    EXPECT_EQ(open.recorder().abortCodes(), kError9);
+    EXPECT_TRUE(open.recorder().abortCodes().empty()) << "the frame raises error 9, not the decoder";
 }
 
 TEST(CorruptWalk, LengthCodeWalkEndsAfterEightSteps) {
@@ -316,5 +315,5 @@ TEST(CorruptWalk, LengthCodeWalkEndsAfterEightSteps) {
     c.buffers.treeRight[30] = 30;
     ReadCodeLengths(c);
     EXPECT_EQ(c.tableCorrupt, 1);
-    EXPECT_EQ(open.recorder().abortCodes(), kError9);
+    EXPECT_TRUE(open.recorder().abortCodes().empty()) << "the frame raises error 9, not the decoder";
 }
