@@ -23,14 +23,13 @@ LAYERS = [
     # the per-archive record the whole filter works on, and the calls to the host
     ("context", ["filter/filter_context.h", "filter/member_record.h", "filter/host_calls",
                  "filter/header_crc.h", "filter/stack_guard", "filter/raise_exception"], None),
-    # what every decoder shares: bit reader, window copies, table build, tree walk
-    ("decoding", ["decoding/", "extract/bit_reader", "huffman/decode_table", "huffman/tree_walk.h",
-                  "huffman/huffman_tables.h"], None),
+    # what every decoder shares: bit reader, window copies, table build, tree
+    # walk; never the frame, never a call to the host but the bit reader's reads
+    ("decoding", ["decoding/"], ["platform", "interface", "context"]),
     # the method decoders
     ("methods", ["huffman/", "extract/larc_methods", "extract/lz5_preset.h"], None),
     # the frame that runs a member's decoder, and the stored copy beside it
-    ("frame", ["extract/decoder_frame", "extract/progress_report.h", "extract/stored_copy",
-               "extract/method_table"], None),
+    ("frame", ["extract/decoder_frame", "extract/progress_report.h", "extract/stored_copy"], None),
     # members: headers read, listed, extracted; the self-extracting scan
     ("members", ["archive/", "extract/", "filter/self_extracting_scan"], None),
     # the entry points, open and close, the working buffers
