@@ -85,28 +85,41 @@ MemberToWrite FactsOf(const lzhkit_member& member, const std::string& nameBytes)
 }
 
 std::string ShownName(const ArchiveEntry& entry, const NameDecoder& decoder) {
-    if (entry.listed != nullptr) return DisplayName(entry.listed->name, decoder);
+    // A link's name as listed carries its target; any other entry's name
+    // bytes are the name as listed.
+    if (entry.listed != nullptr && entry.facts.kind == MemberToWrite::Kind::kLink)
+        return DisplayName(entry.listed->name, decoder);
     return DisplayName(entry.facts.nameBytes, decoder);
 }
 
-std::vector<ArchiveEntry> ArchiveEntries(const std::vector<lzhhost::SessionMember>& members, int descriptor,
-                                         uint16_t fileType, MemberFactsReader& reader) {
+ListedHeader ReadListedHeader(MemberFactsReader& reader, const lzhhost::SessionMember& member) {
+    ListedHeader header;
+    const lzhkit_member* m = reader.Read(member.headerPosition);
+    if (m != nullptr) {
+        header.facts = FactsOf(*m, NameBytes(member.name));
+        header.nextPosition = m->next_position;
+    } else {
+        header.facts.nameBytes = NameBytes(member.name);
+        header.facts.dosDateTime = member.dosDateTime;
+        header.nextPosition = kNoHeader;
+    }
+    return header;
+}
+
+std::vector<ArchiveEntry> ArchiveEntries(const std::vector<lzhhost::SessionMember>& members,
+                                         std::vector<ListedHeader> headers, int descriptor, uint16_t fileType,
+                                         MemberFactsReader& reader, bool withFolders) {
     std::vector<ArchiveEntry> entries;
-    uint64_t position = FirstHeaderPosition(descriptor, fileType,
-                                            members.empty() ? kNoHeader : members.front().headerPosition, reader);
-    for (const lzhhost::SessionMember& listed : members) {
+    entries.reserve(members.size());
+    uint64_t position = kNoHeader;
+    if (withFolders)
+        position = FirstHeaderPosition(descriptor, fileType,
+                                       members.empty() ? kNoHeader : members.front().headerPosition, reader);
+    for (size_t k = 0; k < members.size() && k < headers.size(); ++k) {
+        const lzhhost::SessionMember& listed = members[k];
         while (position < listed.headerPosition) position = WalkedOver(reader, position, entries);
-        const lzhkit_member* m = reader.Read(listed.headerPosition);
-        ArchiveEntry entry{&listed, listed.headerPosition, {}};
-        if (m != nullptr) {
-            entry.facts = FactsOf(*m, NameBytes(listed.name));
-            position = m->next_position;
-        } else {
-            entry.facts.nameBytes = NameBytes(listed.name);
-            entry.facts.dosDateTime = listed.dosDateTime;
-            position = kNoHeader;
-        }
-        entries.push_back(std::move(entry));
+        entries.push_back({&listed, listed.headerPosition, std::move(headers[k].facts)});
+        position = withFolders ? headers[k].nextPosition : kNoHeader;
     }
     // Folders after the last listed member, up to the end.
     while (position != kNoHeader) position = WalkedOver(reader, position, entries);

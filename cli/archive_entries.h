@@ -1,6 +1,7 @@
 // Every entry an extraction writes, in archive order: the members the filter
-// lists, and the folder entries (-lhd-) its listing walks over, found by
-// following the headers from one listed member to the next with the kit.
+// lists, each header read with the kit while the listing stands at it, and
+// the folder entries (-lhd-) its listing walks over, found by following the
+// headers from one listed member to the next with the kit.
 // Each says what kind it is (file, folder, symbolic link) and what the header
 // stores for it (Unix mode, Unix time).
 #pragma once
@@ -33,11 +34,27 @@ MemberToWrite FactsOf(const lzhkit_member& member, const std::string& nameBytes)
 // walked over by its name (with its closing '/').
 std::string ShownName(const ArchiveEntry& entry, const NameDecoder& decoder);
 
+// A listed member's header as the kit reads it: what is to be written for
+// it, and where the header after it stands (none to follow when the kit
+// cannot read it).
+struct ListedHeader {
+    MemberToWrite facts;
+    uint64_t nextPosition = UINT64_MAX;
+};
+
+// The header of the member the listing has just listed, read by `reader`
+// over the listing's own stream: the header is in the block the filter has
+// just read, so it costs no read. A header the kit cannot read is taken as
+// the listing took it, with what the listing says of it.
+ListedHeader ReadListedHeader(MemberFactsReader& reader, const lzhhost::SessionMember& member);
+
 // The entries of the archive read through `descriptor` (file type
-// `fileType`), from the listing's members. A header the kit cannot read is
-// taken as the listing took it: a listed member stays, with what the listing
-// says of it.
-std::vector<ArchiveEntry> ArchiveEntries(const std::vector<lzhhost::SessionMember>& members, int descriptor,
-                                         uint16_t fileType, MemberFactsReader& reader);
+// `fileType`), from the listing's members and their headers (`headers`, one
+// for each member, in the same order). With `withFolders`, also the folder
+// entries between, before and after them, read by `reader`; without it the
+// listed members alone.
+std::vector<ArchiveEntry> ArchiveEntries(const std::vector<lzhhost::SessionMember>& members,
+                                         std::vector<ListedHeader> headers, int descriptor, uint16_t fileType,
+                                         MemberFactsReader& reader, bool withFolders);
 
 }  // namespace lzhview

@@ -28,30 +28,6 @@ namespace {
 
 constexpr int kStandardOutput = 1;
 
-// The entries to extract, in archive order: all, or those the patterns pick
-// by their path as listed or as written. To standard output only files go.
-// Patterns that pick nothing are reported and counted as failures.
-std::vector<const ArchiveEntry*> Select(const std::vector<ArchiveEntry>& entries,
-                                        const std::vector<std::string>& patterns, const NameDecoder& decoder,
-                                        bool filesOnly, const std::string& archive, int& failures) {
-    MemberSelection selection(patterns);
-    std::vector<const ArchiveEntry*> chosen;
-    for (const ArchiveEntry& entry : entries) {
-        if (filesOnly && entry.facts.kind != MemberToWrite::Kind::kFile) continue;
-        if (patterns.empty()) {
-            chosen.push_back(&entry);
-            continue;
-        }
-        PathDecision written = DecideMemberPath(entry.facts.nameBytes, decoder);
-        if (selection.Picks({ShownName(entry, decoder), written.Joined()})) chosen.push_back(&entry);
-    }
-    for (const std::string& unused : selection.Unused()) {
-        PrintError(fmt::format("{}: {}: no such member", archive, unused));
-        ++failures;
-    }
-    return chosen;
-}
-
 // The large members that standard output takes straight from the filter,
 // on the calling thread, rather than held while earlier members are written.
 constexpr uint32_t kHeldMemberBytes = 1u << 20;
@@ -74,6 +50,34 @@ struct MemberJob {
     lzhhost::Extraction extraction;
     int readError = 0;  // a failed read of the archive during the extraction
 };
+
+// The entries to extract, in archive order, each with its path as shown:
+// all, or those the patterns pick by their path as listed or as written. To
+// standard output only files go. Patterns that pick nothing are reported and
+// counted as failures.
+std::vector<MemberJob> Select(const std::vector<ArchiveEntry>& entries, const std::vector<std::string>& patterns,
+                              const NameDecoder& decoder, bool filesOnly, const std::string& archive,
+                              int& failures) {
+    MemberSelection selection(patterns);
+    std::vector<MemberJob> chosen;
+    chosen.reserve(entries.size());
+    for (const ArchiveEntry& entry : entries) {
+        if (filesOnly && entry.facts.kind != MemberToWrite::Kind::kFile) continue;
+        std::string shown = ShownName(entry, decoder);
+        if (!patterns.empty() &&
+            !selection.Picks({shown, DecideMemberPath(entry.facts.nameBytes, decoder).Joined()}))
+            continue;
+        MemberJob& job = chosen.emplace_back();
+        job.entry = &entry;
+        job.member = entry.listed;
+        job.shown = std::move(shown);
+    }
+    for (const std::string& unused : selection.Unused()) {
+        PrintError(fmt::format("{}: {}: no such member", archive, unused));
+        ++failures;
+    }
+    return chosen;
+}
 
 // What every member of one extraction shares.
 struct ExtractionRun {
@@ -247,23 +251,23 @@ int RunExtract(const CommonOptions& common, const ExtractOptions& options) {
     if (std::optional<int> exit = StartCommand(common, decoder, loader)) return *exit;
     OpenedArchive archive(loader);
     if (!archive.Open(options.archive, common.selfExtracting)) return kExitFailure;
-    lzhhost::Listing listing = archive.session().ListAll();
+    // Each listed header read while the listing stands at it: the kit finds
+    // it in the block the filter has just read.
+    MemberFactsReader facts(archive.reader().stream);
+    std::vector<ListedHeader> headers;
+    lzhhost::Listing listing = archive.session().ListAll(
+        [&](const lzhhost::SessionMember& m) { headers.push_back(ReadListedHeader(facts, m)); });
     const ListingVerdict verdict = JudgeListing(archive, listing, LastHeaderPosition(listing));
 
     int failures = 0;
-    MemberFactsReader facts(archive.descriptor());
-    const std::vector<ArchiveEntry> entries =
-        ArchiveEntries(listing.members, archive.descriptor(), archive.fileType(), facts);
-    std::vector<const ArchiveEntry*> chosen =
-        Select(entries, options.members, decoder, options.toStdout, options.archive, failures);
-    std::vector<MemberJob> jobs(chosen.size());
+    // Standard output takes files only: no folder entry is looked for.
+    const std::vector<ArchiveEntry> entries = ArchiveEntries(listing.members, std::move(headers), archive.descriptor(),
+                                                             archive.fileType(), facts, !options.toStdout);
+    std::vector<MemberJob> jobs = Select(entries, options.members, decoder, options.toStdout, options.archive, failures);
     std::vector<uint64_t> sizes;
-    for (size_t k = 0; k < chosen.size(); ++k) {
-        jobs[k].entry = chosen[k];
-        jobs[k].member = chosen[k]->listed;
-        jobs[k].shown = ShownName(*chosen[k], decoder);
-        const bool file = chosen[k]->facts.kind == MemberToWrite::Kind::kFile;
-        sizes.push_back(file && chosen[k]->listed != nullptr ? chosen[k]->listed->originalSize : 0);
+    for (const MemberJob& job : jobs) {
+        const bool file = job.entry->facts.kind == MemberToWrite::Kind::kFile;
+        sizes.push_back(file && job.member != nullptr ? job.member->originalSize : 0);
     }
     MembersProgress progress(options.archive, std::move(sizes));
     const ExtractionRun run{jobs, archive, JobsFor(archive.descriptor(), options.jobs), progress, facts,

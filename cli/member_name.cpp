@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fmt/format.h>
 
@@ -90,6 +91,7 @@ bool IsBidiControl(uint32_t codePoint) {
 
 std::string NameBytes(const std::vector<uint32_t>& characters) {
     std::string bytes;
+    bytes.reserve(characters.size());
     for (uint32_t c : characters) {
         if (c >= kDoubleByteFirst) bytes += static_cast<char>((c >> 8) & 0xFF);
         bytes += static_cast<char>(c & 0xFF);
@@ -220,6 +222,14 @@ std::string DisplayName(const std::vector<uint32_t>& characters, const NameDecod
 }
 
 std::string DisplayName(const std::string& bytes, const NameDecoder& decoder) {
+    // Printable ASCII alone (most names): valid UTF-8 with nothing to escape,
+    // so each separator becomes '/' and every other byte stays. A chosen
+    // encoding may read even these bytes otherwise.
+    if (!decoder.chosen() && std::all_of(bytes.begin(), bytes.end(), [](char b) { return b >= 0x20 && b < 0x7F; })) {
+        std::string shown = bytes;
+        std::replace(shown.begin(), shown.end(), static_cast<char>(kBackslash), '/');
+        return shown;
+    }
     std::string shown;
     std::vector<std::string> components = decoder.Components(bytes);
     for (size_t i = 0; i < components.size(); ++i) {
