@@ -12,6 +12,7 @@
 // ahead at the zeros behind it does not.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -96,7 +97,14 @@ __attribute__((always_inline)) inline uint16_t ReadBits(uint8_t n, FilterContext
 // ConsumeBits would, which changes no bit taken and no read issued: the next block is read
 // when fewer than kBitsKeptAhead bits of the current one are left unconsumed,
 // however full the buffer was kept.
-inline constexpr uint32_t kFastInputMargin = 32;  // far more than one code's bits
+//
+// A top-up reads the eight bytes at the read position at once, so a turn of
+// a fast loop needs the bytes it consumes and eight more behind them: each
+// loop states the most bits one of its turns takes and asserts that its
+// margin holds them (FastInputMarginFor).
+inline constexpr uint32_t kTopUpBytes = sizeof(uint64_t);
+constexpr uint32_t FastInputMarginFor(uint32_t mostTurnBits) { return (mostTurnBits + 7) / 8 + kTopUpBytes; }
+inline constexpr uint32_t kFastInputMargin = 32;
 
 struct FastBits {
     uint64_t buffer;
@@ -122,6 +130,7 @@ struct FastBits {
 
     // n <= 32; the buffer then holds at least 32 bits of data.
     __attribute__((always_inline)) void Consume(uint32_t n) {
+        assert(n <= 32 && static_cast<int32_t>(n) <= count);
         buffer <<= n;
         count -= static_cast<int32_t>(n);
         if (count < kBitsKeptAhead) {
@@ -139,6 +148,7 @@ struct FastBits {
     // read at once: the whole bytes of the word that fit are counted
     // (7 - count / 8 of them), which leaves count | 56.
     __attribute__((always_inline)) void RefillBelow64() {
+        assert(count >= 0 && count < 64);
         uint64_t word;
         std::memcpy(&word, data + pos, 8);
         buffer |= __builtin_bswap64(word) >> count;
@@ -157,6 +167,7 @@ struct FastBits {
 
     // Drops n bits that the buffer holds, with no refill.
     __attribute__((always_inline)) void Take(uint32_t n) {
+        assert(static_cast<int32_t>(n) <= count);
         buffer <<= n;
         count -= static_cast<int32_t>(n);
     }

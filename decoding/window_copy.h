@@ -3,6 +3,7 @@
 // round it. Both give the bytes of a byte-by-byte copy.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -13,8 +14,12 @@
 // the copy may run past the match, so the bytes behind it (history that later
 // matches may still reach) are put back afterwards.
 inline constexpr uint32_t kShortCopySlack = 16;
+// The longest match of any method: 256 codes above the literals less the
+// length base, -lh4- .. -lh7- (3 + 253).
+inline constexpr uint32_t kLongestMatch = 256;
 
 inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t source, uint32_t length) {
+    assert(length <= kLongestMatch);
     uint8_t* to = window + destination;
     const uint8_t* from = window + source;
     auto copyEight = [&](uint32_t i) {

@@ -5,6 +5,7 @@
 #include "extract/decoder_frame.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "decoding/window_copy.h"
@@ -133,6 +134,7 @@ struct FastFrame {
     }
 
     __attribute__((always_inline)) Flow Literal(uint8_t byte) {
+        assert(windowPos < windowSize && decodedCount < originalSize);
         window[windowPos++] = byte;
         ++decodedCount;
         if (windowPos != windowSize) return Flow::kGoOn;
@@ -185,8 +187,10 @@ struct StaticTurns {
 };
 
 // The static fast loop's turns each top the buffer up once, from the bytes at
-// the read position on: eight of them must be left in the block read ahead.
-constexpr uint32_t kStaticInputMargin = 8;
+// the read position on, and take no more bits than that top-up holds (the
+// static_asserts of DecodeStaticRun): a top-up's bytes must be left in the
+// block read ahead.
+constexpr uint32_t kStaticInputMargin = kTopUpBytes;
 
 // How the unchecked turns stopped: with nothing pending, or at a match whose
 // code is consumed, with its position still to read (a slow position code)
@@ -238,6 +242,10 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
     // A turn takes at most kTurnLiterals codes, so with that many left it
     // needs no count of its own.
     while (out < literalLimit && in < inLimit && codesLeft >= kTurnLiterals) {
+        // What the limits promise this turn: a top-up's bytes in the block,
+        // room for its literals in the window.
+        assert(in + kTopUpBytes <= data + turns.inputLimit + kStaticInputMargin);
+        assert(out + kTurnLiterals <= window + windowSize);
         // FastBits::RefillBelow64 on the locals: 56..63 bits counted.
         uint64_t word;
         std::memcpy(&word, in, 8);
@@ -291,6 +299,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
         entry = peek();
         const auto destination = static_cast<uint32_t>(out - window);
         const uint32_t source = (destination - position - 1u) & windowMask;
+        assert(destination + length + kShortCopySlack <= windowSize);
         if (source + length + kShortCopySlack <= windowSize) {
             CopyShortMatch(window, destination, source, length);
         } else {

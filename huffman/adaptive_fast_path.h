@@ -8,10 +8,36 @@
 
 #include "decoding/bit_reader.h"
 #include "filter/filter_context.h"
+#include "huffman/adaptive_tree.h"
 
 inline constexpr uint16_t kSixBitPosTableBits = 8;
 inline constexpr uint8_t kSixBitPosLowBits = 6;
 inline constexpr uint8_t kAdaptiveEscapeBits = 8;  // -lh2-: the escape symbol s, then 8 bits x: s + x
+
+// The longest code of an adaptive tree. Its counts keep the sibling property
+// (a Huffman tree of its frequencies), every leaf counts at least 1 and the
+// root at most kRebuildFrequency (0x8000), when the tree is halved before its
+// next code. A leaf at depth d needs a root of at least Fib(d + 2), so no code
+// is longer than the largest d with Fib(d + 2) <= 0x8000: 21 bits.
+constexpr uint32_t LongestCodeUnderRoot(uint32_t rootFrequency) {
+    uint32_t previous = 1, fib = 1, depth = 0;  // Fib(depth + 1), Fib(depth + 2)
+    while (previous + fib <= rootFrequency) {
+        const uint32_t next = previous + fib;
+        previous = fib;
+        fib = next;
+        ++depth;
+    }
+    return depth;
+}
+inline constexpr uint32_t kLongestAdaptiveCode = LongestCodeUnderRoot(kRebuildFrequency);
+static_assert(kLongestAdaptiveCode == 21);
+// A turn of the adaptive fast loop: a code, the escape's bits, and the -lh1-
+// position code (within its table's bits) with its low bits; an -lh2-
+// position goes to the careful decoder.
+inline constexpr uint32_t kAdaptiveTurnBits =
+    kLongestAdaptiveCode + kAdaptiveEscapeBits + kSixBitPosTableBits + kSixBitPosLowBits;
+static_assert(FastInputMarginFor(kAdaptiveTurnBits) <= kFastInputMargin,
+              "the adaptive fast loop's margin holds its longest turn and a top-up");
 
 // The leaf the next code leads to from the code root (node 0, whose first
 // child is nodeChild[0]): bit 0 takes the first child c, bit 1 the second,

@@ -118,6 +118,8 @@ void ResolveLengthEntries(const FilterContext& context, uint16_t* entries) {
 // stops before a length code longer than the table's bits. The next index.
 uint32_t ReadHeldCodeLengths(FilterContext& context, const uint16_t* entries, uint32_t i, uint32_t end,
                              uint16_t* lengthCounts) {
+    static_assert(FastInputMarginFor(kPosTableBits + 9) <= kFastInputMargin,
+                  "a length code and its run bits, then a top-up, fit the margin");
     uint8_t* const codeLengths = context.buffers.codeLengths;
     const uint32_t readEnd = context.readEnd;
     FastBits bits(context);
