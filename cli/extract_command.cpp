@@ -17,6 +17,7 @@
 #include "cli/member_selection.h"
 #include "cli/member_sink.h"
 #include "cli/member_writer.h"
+#include "cli/open_descriptors.h"
 #include "cli/opened_archive.h"
 #include "cli/progress_bar.h"
 #include "cli/safe_path.h"
@@ -27,6 +28,20 @@ namespace lzhview {
 namespace {
 
 constexpr int kStandardOutput = 1;
+
+// A file waiting between prepare and its place holds two descriptors: its
+// temporary file and its folder. Kept back from what the process may still
+// open: those the folder walks, the folders' last touches and the run's own
+// needs open for a while.
+constexpr size_t kDescriptorsPerWaitingFile = 2;
+constexpr size_t kDescriptorsKept = 16;
+
+// Files that may wait at once within the process's open-file limit.
+size_t MostWaitingFiles() {
+    const size_t left = DescriptorsLeft();
+    if (left == SIZE_MAX) return SIZE_MAX;
+    return left > kDescriptorsKept ? (left - kDescriptorsKept) / kDescriptorsPerWaitingFile : 1;
+}
 
 // The large members that standard output takes straight from the filter,
 // on the calling thread, rather than held while earlier members are written.
@@ -235,6 +250,7 @@ int ExtractToFiles(const ExtractionRun& run, MemberWriter& writer) {
         failures += ReportMember(k, job, run, false);
     };
     steps.waiting = [&] { run.progress.Show(); };
+    steps.mostWaiting = MostWaitingFiles();
     RunMembers(run.archive.shared(), run.archive.reader(), jobs.size(), run.workers, steps);
     for (const std::string& problem : writer.FinishFolders()) {
         PrintError(fmt::format("{}: {}", run.archive.path(), problem));

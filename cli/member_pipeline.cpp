@@ -110,7 +110,7 @@ void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t cou
     Shared shared;
     shared.states.assign(count, MemberState::kWaiting);
     Workers workers(archive, steps, shared, static_cast<unsigned>(std::min<size_t>(jobs, count)));
-    const size_t mostAhead = kMembersAheadPerJob * jobs;
+    const size_t mostAhead = std::clamp<size_t>(steps.mostWaiting, 1, kMembersAheadPerJob * jobs);
     const uint64_t mostHeld = kHeldBytesPerJob * jobs;
     auto heldBy = [&](size_t k) { return steps.heldBytes ? steps.heldBytes(k) : 0; };
     size_t prepared = 0;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -64,13 +65,17 @@ struct MemberSteps {
     // On the calling thread, every kWaitingTick while it waits for a member
     // that runs on a worker (optional): to draw progress.
     std::function<void()> waiting;
+    // Members between prepare and finish at most, whatever the jobs (at
+    // least one): for members that each hold what the process has little of,
+    // such as open descriptors.
+    size_t mostWaiting = SIZE_MAX;
 };
 
 inline constexpr std::chrono::milliseconds kWaitingTick{200};
 
 // Members between prepare and finish at a time: at most kMembersAheadPerJob
-// per job, and while anything is between them, at most kHeldBytesPerJob per
-// job of what they hold. The window keeps the workers busy past a slow member
+// per job (and the steps' mostWaiting), and while anything is between them,
+// at most kHeldBytesPerJob per job of what they hold. The window keeps the workers busy past a slow member
 // and bounds what waits for its turn.
 inline constexpr size_t kMembersAheadPerJob = 16;
 inline constexpr uint64_t kHeldBytesPerJob = 2u << 20;

@@ -304,6 +304,28 @@ TEST_F(Lzhview, SeveralJobsGiveWhatOneJobGives) {
     EXPECT_EQ(Run({"extract", "-j", "3", "--stdout", archive}).out, expected);
 }
 
+// Each file waiting for its turn holds descriptors: with the most jobs and
+// a low open-file limit, the files that wait are fewer, and none fails.
+TEST_F(Lzhview, TheMostJobsStayWithinALowOpenFileLimit) {
+    std::vector<TestMember> members;
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < 400; ++i) {
+        std::string name = "d" + std::to_string(i % 3) + "\\f" + std::to_string(i) + ".txt";
+        std::string data(static_cast<size_t>(100 + i), static_cast<char>('a' + i % 26));
+        members.push_back(Stored(name, data));
+        expected["d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".txt"] = data;
+    }
+    const std::string archive = Archive(members);
+    const std::string command = "ulimit -n 256 && exec " + ShellQuote(LZH_LZHVIEW_PATH) + " --library " +
+                                ShellQuote(LZH_LIBRARY_PATH) + " extract -j 256 " + ShellQuote(archive) + " -C " +
+                                ShellQuote(Path("out")) + " 2>" + ShellQuote(Path(".err")) + " </dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(Path(".err"));
+    EXPECT_EQ(ReadFile(Path(".err")), "");
+    EXPECT_EQ(FolderContents(Path("out")), expected);
+}
+
 TEST_F(Lzhview, ATruncatedMemberFailsWithoutWritingMoreThanArrived) {
     std::vector<uint8_t> bytes = BuildArchive({Stored("big.txt", std::string(10000, 'z'))}, false);
     bytes.resize(bytes.size() - 4000);
