@@ -9,5 +9,5 @@ shift || true
 
 scripts/install-deps.sh
 cmake -S . -B "$build" -DLZH_TESTS=ON -DLZH_BENCH=ON "$@"
-cmake --build "$build" -j
+cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j4
