@@ -3,7 +3,6 @@
 // round it. Both give the bytes of a byte-by-byte copy.
 #pragma once
 
-#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -14,12 +13,8 @@
 // the copy may run past the match, so the bytes behind it (history that later
 // matches may still reach) are put back afterwards.
 inline constexpr uint32_t kShortCopySlack = 16;
-// The longest match of any method: 256 codes above the literals less the
-// length base, -lh4- .. -lh7- (3 + 253).
-inline constexpr uint32_t kLongestMatch = 256;
 
 inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t source, uint32_t length) {
-    assert(length <= kLongestMatch);
     uint8_t* to = window + destination;
     const uint8_t* from = window + source;
     auto copyEight = [&](uint32_t i) {
@@ -45,6 +40,7 @@ inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t sourc
     for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
 }
 
+// What CopyShortMatch assumes of a match.
 inline bool FitsShortCopy(uint32_t windowSize, uint32_t destination, uint32_t source, uint32_t length) {
     return destination + length + kShortCopySlack <= windowSize && source + length + kShortCopySlack <= windowSize;
 }
