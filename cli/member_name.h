@@ -31,7 +31,6 @@ public:
     explicit NameDecoder(std::string encoding = "CP932", bool chosen = false);
     // False when iconv does not know the encoding.
     bool valid() const { return valid_; }
-    const std::string& encoding() const { return encoding_; }
     bool chosen() const { return chosen_; }
 
     // One component: bytes that are valid UTF-8 stay as they are (unless the

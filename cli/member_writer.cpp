@@ -114,11 +114,6 @@ void MemberWriter::Note(bool& said, const std::string& text) {
 
 std::vector<std::string> MemberWriter::TakeNotes() { return std::exchange(notes_, {}); }
 
-std::string MemberWriter::PathOf(const MemberToWrite& facts) const {
-    PathDecision decision = DecideMemberPath(facts.nameBytes, decoder_);
-    return decision.allowed ? decision.Joined() : std::string();
-}
-
 bool MemberWriter::PrepareFolder(const MemberToWrite& facts, const PathDecision& decision, std::string& problem) {
     size_t made = 0;
     int fd = target_.OpenFolder(decision.components, true, problem, &made);

@@ -80,10 +80,6 @@ public:
     MemberWriter(const MemberWriter&) = delete;
     MemberWriter& operator=(const MemberWriter&) = delete;
 
-    // The member's path as it would be written ("" when refused), for
-    // choosing members and for messages.
-    std::string PathOf(const MemberToWrite& facts) const;
-
     // Makes the member ready. False with `problem` ("refused: ...", "not
     // extracted: ...") when nothing is to be written for it; false without
     // one for a folder entry that names the target itself. A folder is made
@@ -106,7 +102,6 @@ public:
     // drive letter taken away. Taken by the caller.
     std::vector<std::string> TakeNotes();
 
-    mode_t umask() const { return umask_; }
     bool foldsCase() const { return foldsCase_; }
 
 private:

@@ -89,25 +89,6 @@ PathDecision DecideMemberPath(const std::string& nameBytes, const NameDecoder& d
     return decision;
 }
 
-PathDecision DecideMemberPath(const std::vector<uint32_t>& characters, const NameDecoder& decoder) {
-    return DecideMemberPath(NameBytes(characters), decoder);
-}
-
-std::string WrittenPaths::Key(const std::string& path) {
-    std::string key = path;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return key;
-}
-
-std::string WrittenPaths::Collision(const std::string& path) const {
-    auto it = paths_.lower_bound({Key(path), std::string()});
-    if (it != paths_.end() && it->first == Key(path)) return it->second;
-    return {};
-}
-
-void WrittenPaths::Add(const std::string& path) { paths_.insert({Key(path), path}); }
-
 TargetFolder::~TargetFolder() {
     if (descriptor_ >= 0) ::close(descriptor_);
 }
@@ -157,49 +138,6 @@ int TargetFolder::OpenFolder(const std::vector<std::string>& components, bool ma
     return fd;
 }
 
-int TargetFolder::CreateFile(const std::vector<std::string>& components, bool force, std::string& error) const {
-    if (components.empty()) {
-        error = "empty name";
-        return -1;
-    }
-    Descriptor current{OpenFolder({components.begin(), components.end() - 1}, true, error)};
-    if (current.fd < 0) return -1;
-    const std::string& leaf = components.back();
-    struct stat existing {};
-    if (::fstatat(current.fd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!force) {
-            error = S_ISLNK(existing.st_mode) ? "a symbolic link of that name exists (use --force to replace it)"
-                                              : "file exists (use --force to overwrite)";
-            return -1;
-        }
-        if (S_ISDIR(existing.st_mode)) {
-            error = "a folder of that name exists";
-            return -1;
-        }
-        if (!RemoveEntry(current.fd, leaf)) {
-            error = SystemError("cannot replace the existing file", errno);
-            return -1;
-        }
-    }
-    // O_EXCL with O_CREAT never follows a link; O_NONBLOCK keeps a FIFO that
-    // appeared meanwhile from blocking the open.
-    int fd = ::openat(current.fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                      0666);
-    if (fd < 0) {
-        error = errno == EEXIST ? "file exists (it appeared during the extraction)"
-                                : SystemError("cannot create the file", errno);
-        return -1;
-    }
-    struct stat made {};
-    if (::fstat(fd, &made) != 0 || !S_ISREG(made.st_mode)) {
-        ::close(fd);
-        error = "not a regular file";
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
 bool TargetFolder::FoldsCase() const {
     // A name of lower-case letters that no member is likely to have.
     for (unsigned attempt = 0; attempt < 16; ++attempt) {
@@ -219,10 +157,6 @@ bool TargetFolder::FoldsCase() const {
         return folds;
     }
     return false;
-}
-
-bool RemoveEntry(int dir, const std::string& name) {
-    return ::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT;
 }
 
 }  // namespace lzhview

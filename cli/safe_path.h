@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -31,21 +30,6 @@ struct PathDecision {
 // Refused: an empty name, a ".." component, a component that decodes to a
 // zero byte, a component or path too long, and a name with nothing left.
 PathDecision DecideMemberPath(const std::string& nameBytes, const NameDecoder& decoder);
-PathDecision DecideMemberPath(const std::vector<uint32_t>& characters, const NameDecoder& decoder);
-
-// Paths written during one extraction, to catch a later member that would
-// land on an earlier one: the same path, or one that differs only in the case
-// of ASCII letters (the same file on a case-insensitive file system).
-class WrittenPaths {
-public:
-    // The earlier member's path that `path` collides with, or "" when none.
-    std::string Collision(const std::string& path) const;
-    void Add(const std::string& path);
-
-private:
-    static std::string Key(const std::string& path);
-    std::set<std::pair<std::string, std::string>> paths_;  // key, original
-};
 
 // The folder that members are extracted into. Every step below it goes by
 // descriptor (openat, mkdirat) with O_NOFOLLOW, so a symbolic link planted in
@@ -69,12 +53,6 @@ public:
     int OpenFolder(const std::vector<std::string>& components, bool make, std::string& error,
                    size_t* made = nullptr) const;
 
-    // Creates the member's file, making the folders on the way. Returns the
-    // descriptor, or -1 with `error` set. An existing file is refused unless
-    // `force`; then it is removed first and made anew (a link in its place
-    // is removed, not followed). Anything but a regular file is refused.
-    int CreateFile(const std::vector<std::string>& components, bool force, std::string& error) const;
-
     // True when the file system of the folder takes names that differ only
     // in case for one name: found by making a file and looking for it under
     // its name in capitals.
@@ -83,9 +61,5 @@ public:
 private:
     int descriptor_ = -1;
 };
-
-// Removes `name` from folder `dir`; a name already gone (another process
-// removed it first) counts as removed.
-bool RemoveEntry(int dir, const std::string& name);
 
 }  // namespace lzhview

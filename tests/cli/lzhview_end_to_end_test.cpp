@@ -262,14 +262,6 @@ std::vector<TestMember> MixedMembers() {
     return members;
 }
 
-std::map<std::string, std::string> FolderContents(const std::string& folder) {
-    std::map<std::string, std::string> contents;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            contents[std::filesystem::relative(entry.path(), folder).string()] = ReadFile(entry.path().string());
-    return contents;
-}
-
 TEST_F(Lzhview, SeveralJobsGiveWhatOneJobGives) {
     std::string archive = Archive(MixedMembers());
     for (const char* jobs : {"2", "5"}) {

@@ -17,14 +17,6 @@ const std::string kSevenMembers = std::string(LZH_FIXTURE_DIR) + "/lh5_l1.lzh";
 
 class LzhviewInputs : public LzhviewTest {};
 
-std::map<std::string, std::string> FolderContents(const std::string& folder) {
-    std::map<std::string, std::string> contents;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            contents[std::filesystem::relative(entry.path(), folder).string()] = ReadFile(entry.path().string());
-    return contents;
-}
-
 // Every command reads a pipe whole, named "-" or /dev/stdin, with any jobs:
 // the pipe is first copied to a temporary file.
 TEST_F(LzhviewInputs, APipeIsReadWholeByEveryCommand) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ inline std::string ShellQuote(const std::string& word) {
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every regular file below `folder`, by its path relative to it, with its bytes.
+inline std::map<std::string, std::string> FolderContents(const std::string& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            contents[std::filesystem::relative(entry.path(), folder).string()] = ReadFile(entry.path().string());
+    return contents;
 }
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {

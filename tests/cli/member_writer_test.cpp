@@ -237,7 +237,8 @@ TEST_F(MemberWriterTest, PathsAreDecidedAndTheTakingAwaySaidOnce) {
     EXPECT_EQ(Write(Folder(".\\")), "");
     EXPECT_EQ(Write(Folder("")), "");
     EXPECT_NE(Write(File("\\"), "x").find("refused: nothing of the name"), std::string::npos);
-    EXPECT_EQ(writer_->PathOf(File("\\a\\.\\b")), "a/b");
+    EXPECT_EQ(Write(File("\\a\\.\\b"), "d"), "");
+    EXPECT_EQ(Contents(Out("a/b")), "d");
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 namespace lzhview {
 namespace {
 
-std::vector<uint32_t> Chars(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
-
 struct NameCase {
     const char* name;
     bool allowed;
@@ -25,7 +23,7 @@ class MemberPathDecision : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(MemberPathDecision, AllowsOrRefuses) {
     const NameCase& c = GetParam();
-    PathDecision d = DecideMemberPath(Chars(c.name), NameDecoder());
+    PathDecision d = DecideMemberPath(std::string(c.name), NameDecoder());
     EXPECT_EQ(d.allowed, c.allowed) << c.name;
     if (c.allowed) EXPECT_EQ(d.Joined(), c.joined);
     else EXPECT_NE(d.reason.find(c.joined), std::string::npos) << d.reason;
@@ -58,27 +56,19 @@ TEST(MemberPath, SaysWhatWasTakenAway) {
 }
 
 TEST(MemberPath, ControlBytesAreWrittenEscaped) {
-    PathDecision d = DecideMemberPath(std::vector<uint32_t>{'a', 0x0107, 'b'}, NameDecoder());
+    PathDecision d = DecideMemberPath(NameBytes({'a', 0x0107, 'b'}), NameDecoder());
     ASSERT_TRUE(d.allowed);
     EXPECT_EQ(d.Joined(), "a\\x01\\x07b");
 }
 
 TEST(MemberPath, OverLongComponentsAreRefused) {
     std::vector<uint32_t> name(255, 'a');
-    EXPECT_TRUE(DecideMemberPath(name, NameDecoder()).allowed);
+    EXPECT_TRUE(DecideMemberPath(NameBytes(name), NameDecoder()).allowed);
     // 128 Shift-JIS characters decode to 384 bytes of UTF-8: beyond a file name's limit.
     std::vector<uint32_t> wide(128, 0x93FA);
-    PathDecision d = DecideMemberPath(wide, NameDecoder());
+    PathDecision d = DecideMemberPath(NameBytes(wide), NameDecoder());
     EXPECT_FALSE(d.allowed);
     EXPECT_NE(d.reason.find("longer"), std::string::npos);
-}
-
-TEST(WrittenPaths, CatchesTheSamePathAndCaseOnlyDifferences) {
-    WrittenPaths written;
-    written.Add("Docs/Readme.txt");
-    EXPECT_EQ(written.Collision("Docs/Readme.txt"), "Docs/Readme.txt");
-    EXPECT_EQ(written.Collision("docs/README.TXT"), "Docs/Readme.txt");
-    EXPECT_EQ(written.Collision("docs/other.txt"), "");
 }
 
 // A folder of its own for each test, removed afterwards.
@@ -97,60 +87,17 @@ protected:
         std::filesystem::remove_all(root_);
         std::filesystem::remove_all(outside_);
     }
-    static std::string Contents(const std::string& path) {
-        std::ifstream in(path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static void Write(int fd, const std::string& text) {
-        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        ::close(fd);
-    }
 
     std::string root_, outside_;
     TargetFolder folder_;
 };
 
-TEST_F(TargetFolderTest, MakesTheFoldersOnTheWay) {
-    std::string error;
-    int fd = folder_.CreateFile({"a", "b", "c.txt"}, false, error);
-    ASSERT_GE(fd, 0) << error;
-    Write(fd, "hello");
-    EXPECT_EQ(Contents(root_ + "/out/a/b/c.txt"), "hello");
-}
-
-TEST_F(TargetFolderTest, AnExistingFileIsKeptWithoutForceAndReplacedWithIt) {
-    std::string error;
-    Write(folder_.CreateFile({"f.txt"}, false, error), "first");
-    EXPECT_LT(folder_.CreateFile({"f.txt"}, false, error), 0);
-    EXPECT_NE(error.find("exists"), std::string::npos);
-    EXPECT_EQ(Contents(root_ + "/out/f.txt"), "first");
-    int fd = folder_.CreateFile({"f.txt"}, true, error);
-    ASSERT_GE(fd, 0) << error;
-    Write(fd, "second");
-    EXPECT_EQ(Contents(root_ + "/out/f.txt"), "second");
-}
-
 TEST_F(TargetFolderTest, APlantedFolderLinkIsNotFollowed) {
     std::filesystem::create_directory_symlink(outside_, root_ + "/out/evil");
     std::string error;
-    EXPECT_LT(folder_.CreateFile({"evil", "x.txt"}, true, error), 0);
+    EXPECT_LT(folder_.OpenFolder({"evil", "x"}, true, error), 0);
     EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
-    EXPECT_FALSE(std::filesystem::exists(outside_ + "/x.txt"));
-}
-
-TEST_F(TargetFolderTest, APlantedFileLinkIsNotFollowed) {
-    std::ofstream(outside_ + "/victim") << "keep";
-    std::filesystem::create_symlink(outside_ + "/victim", root_ + "/out/f.txt");
-    std::string error;
-    EXPECT_LT(folder_.CreateFile({"f.txt"}, false, error), 0);
-    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
-    // With --force the link itself is replaced; its target stays as it was.
-    int fd = folder_.CreateFile({"f.txt"}, true, error);
-    ASSERT_GE(fd, 0) << error;
-    Write(fd, "new");
-    EXPECT_EQ(Contents(outside_ + "/victim"), "keep");
-    EXPECT_FALSE(std::filesystem::is_symlink(root_ + "/out/f.txt"));
-    EXPECT_EQ(Contents(root_ + "/out/f.txt"), "new");
+    EXPECT_FALSE(std::filesystem::exists(outside_ + "/x"));
 }
 
 TEST_F(TargetFolderTest, OpensAndMakesFoldersAndSaysHowManyItMade) {
@@ -174,17 +121,10 @@ TEST_F(TargetFolderTest, AFileSystemThatKeepsCaseIsFoundSo) {
     EXPECT_TRUE(std::filesystem::is_empty(root_ + "/out"));
 }
 
-TEST_F(TargetFolderTest, RemovingWhatIsAlreadyGoneCountsAsDone) {
-    int dir = folder_.descriptor();
-    EXPECT_TRUE(RemoveEntry(dir, "never-there"));
-    std::filesystem::create_directory(root_ + "/out/folder");
-    EXPECT_FALSE(RemoveEntry(dir, "folder"));  // not a file: a real failure
-}
-
 TEST_F(TargetFolderTest, AFileOnTheWayIsNoFolder) {
+    std::ofstream(root_ + "/out/plain") << "x";
     std::string error;
-    Write(folder_.CreateFile({"plain"}, false, error), "x");
-    EXPECT_LT(folder_.CreateFile({"plain", "inner.txt"}, false, error), 0);
+    EXPECT_LT(folder_.OpenFolder({"plain", "inner"}, true, error), 0);
     EXPECT_NE(error.find("not a folder"), std::string::npos) << error;
 }
 
