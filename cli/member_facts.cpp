@@ -41,8 +41,8 @@ std::optional<MemberFactsReader::Brief> MemberFactsReader::BriefAt(uint32_t head
 std::string HeaderStatusText(lzhkit_status status) { return lzhkit_status_text(status); }
 
 bool IsKnownMethod(const char* method) {
-    static constexpr std::array<const char*, 11> kKnown = {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-",
-                                                           "-lh6-", "-lh7-", "-lzs-", "-lz4-", "-lz5-"};
+    static constexpr std::array<const char*, 12> kKnown = {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-",
+                                                           "-lh6-", "-lh7-", "-lhx-", "-lzs-", "-lz4-", "-lz5-"};
     for (const char* known : kKnown)
         if (std::strncmp(method, known, 5) == 0) return true;
     return false;

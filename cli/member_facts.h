@@ -64,7 +64,7 @@ private:
 // The words for a status of the kit's header reader.
 std::string HeaderStatusText(lzhkit_status status);
 
-// True for a method the filter decodes: -lh0- to -lh7-, -lzs-, -lz4-, -lz5-.
+// True for a method the filter decodes: -lh0- to -lh7-, -lhx-, -lzs-, -lz4-, -lz5-.
 bool IsKnownMethod(const char* method);
 
 }  // namespace lzhview
