@@ -1,6 +1,6 @@
 #include "bench/filter_decoder.h"
 
-#include <cstring>
+#include "host/request_builders.h"
 
 namespace lzhbench {
 namespace {
@@ -21,8 +21,8 @@ FilterDecoder::FilterDecoder(const lzhhost::FilterApi& api, const std::vector<ui
     if (context_ == nullptr) return;
     recorder_.Install(api_, context_);
 
-    alignas(8) uint8_t openInfo[LZH_OPEN_INFO_SIZE] = {};
-    opened_ = api_.streamOpen(input_.stream(), kPlainArchive, "bench.lzh", openInfo, context_) == LZH_OPEN_OK;
+    lzhhost::OpenInfoRecord openInfo;
+    opened_ = api_.streamOpen(input_.stream(), kPlainArchive, "bench.lzh", openInfo.data(), context_) == LZH_OPEN_OK;
     if (!opened_) return;
     api_.streamSection(input_.stream(), context_);
     for (int call = 0; call < kMaxListingCalls && recorder_.endBreaks() == 0; ++call) {
@@ -38,19 +38,15 @@ FilterDecoder::~FilterDecoder() {
 }
 
 DecodeOutcome FilterDecoder::DecodeAll() {
-    // The extraction request by listing index: output stream at byte 0,
-    // flags (bit 0 clear: by index) at 20, the index at 24.
-    alignas(8) uint8_t request[LZH_REQUEST_SIZE] = {};
-    HostStream* output = output_.stream();
-    std::memcpy(request + LZH_REQUEST_OUTPUT_OFFSET, &output, sizeof output);
+    auto request = lzhhost::ExtractRequestRecord::ByIndex(output_.stream(), 0);
 
     output_.Reset();
     DecodeOutcome outcome;
     const uint32_t count = memberCount();
     for (uint32_t index = 0; index < count; ++index) {
-        std::memcpy(request + LZH_REQUEST_INDEX_OFFSET, &index, sizeof index);
+        request.SetIndex(index);
         uint16_t status = 0;
-        int32_t result = api_.doSpecial(input_.stream(), request, &NeverCancel, nullptr, &status, nullptr, context_);
+        int32_t result = api_.doSpecial(input_.stream(), request.data(), &NeverCancel, nullptr, &status, nullptr, context_);
         if (result != 0 || status != 0) ++outcome.failedMembers;
     }
     outcome.outputBytes = output_.written();

@@ -41,6 +41,12 @@ std::string OpenInfoRecord::typeName() const {
 
 ExtractRequestRecord::ExtractRequestRecord() { bytes_.fill(0); }
 
+ExtractRequestRecord ExtractRequestRecord::Blank(uint8_t fill) {
+    ExtractRequestRecord request;
+    request.bytes_.fill(fill);
+    return request;
+}
+
 ExtractRequestRecord ExtractRequestRecord::ByIndex(HostStream* output, uint32_t index) {
     ExtractRequestRecord request;
     request.SetOutput(output).SetFlags(0).SetIndex(index);

@@ -43,6 +43,9 @@ class ExtractRequestRecord {
 public:
     static ExtractRequestRecord ByIndex(HostStream* output, uint32_t index);
     static ExtractRequestRecord ByPosition(HostStream* output, uint32_t headerPosition);
+    // Every byte set to `fill`, fields to be set one by one (a test's way to
+    // show that the filter reads no byte but the fields').
+    static ExtractRequestRecord Blank(uint8_t fill = 0);
 
     const void* data() const { return bytes_.data(); }
     const std::array<uint8_t, LZH_REQUEST_SIZE>& bytes() const { return bytes_; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "extract/decoder_frame.h"
+#include "host/request_builders.h"
 #include "tests/support/context_fixture.h"
 
 namespace lzhtest {
@@ -52,12 +53,13 @@ struct RequestRecord {
     alignas(8) uint8_t bytes[LZH_REQUEST_SIZE] = {};
 };
 inline RequestRecord MakeRequest(HostStream* output, uint8_t flags, uint32_t index, uint32_t headerPosition) {
+    const auto record = lzhhost::ExtractRequestRecord::Blank(0xCC)  // bytes the filter must not read as fields
+                            .SetOutput(output)
+                            .SetFlags((flags & 1) != 0 ? 0xFF : 0xFE)  // only bit 0 counts
+                            .SetIndex(index)
+                            .SetHeaderPosition(headerPosition);
     RequestRecord r;
-    std::memset(r.bytes, 0xCC, sizeof r.bytes);  // bytes the filter must not read as fields
-    std::memcpy(r.bytes + LZH_REQUEST_OUTPUT_OFFSET, &output, sizeof output);
-    r.bytes[LZH_REQUEST_FLAGS_OFFSET] = (flags & 1) != 0 ? 0xFF : 0xFE;  // only bit 0 counts
-    std::memcpy(r.bytes + LZH_REQUEST_INDEX_OFFSET, &index, 4);
-    std::memcpy(r.bytes + LZH_REQUEST_POSITION_OFFSET, &headerPosition, 4);
+    std::memcpy(r.bytes, record.bytes().data(), sizeof r.bytes);
     return r;
 }
 

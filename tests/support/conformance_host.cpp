@@ -1,7 +1,6 @@
 #include "tests/support/conformance_host.h"
 
-#include <cstring>
-
+#include "host/request_builders.h"
 #include "testkit/linked_api.h"
 
 namespace lzhtest {
@@ -57,18 +56,11 @@ ListingOutcome ConformanceHost::List() {
 ExtractionOutcome ConformanceHost::Extract(uint32_t index) {
     lzhhost::MemoryStream output;
     output.setRecording(false);
-    HostStream* outputStream = output.stream();
-
-    // Extraction request: output stream at 0, flags at 20 (0: by index),
-    // index at 24, header position at 40.
-    uint8_t request[LZH_REQUEST_SIZE] = {};
-    std::memcpy(request + LZH_REQUEST_OUTPUT_OFFSET, &outputStream, sizeof outputStream);
-    request[LZH_REQUEST_FLAGS_OFFSET] = 0;
-    std::memcpy(request + LZH_REQUEST_INDEX_OFFSET, &index, sizeof index);
+    const auto request = lzhhost::ExtractRequestRecord::ByIndex(output.stream(), index);
 
     ProgressLog progress;
     ExtractionOutcome outcome;
-    outcome.result = api_.doSpecial(input_.stream(), request, &RecordProgress, &progress, &outcome.status, nullptr,
+    outcome.result = api_.doSpecial(input_.stream(), request.data(), &RecordProgress, &progress, &outcome.status, nullptr,
                                     context_);
     outcome.output = output.data();
     outcome.progress = std::move(progress.values);
