@@ -9,13 +9,16 @@
 #include <cstring>
 
 #include "decoding/window_copy.h"
+#include "extract/larc_codes.h"
 #include "extract/larc_methods.h"
 #include "extract/progress_report.h"
 #include "filter/host_calls.h"
+#include "huffman/adaptive_codes.h"
 #include "huffman/adaptive_counting.h"
 #include "huffman/adaptive_fast_path.h"
 #include "huffman/adaptive_tree.h"
 #include "huffman/huffman_tables.h"
+#include "huffman/static_codes.h"
 #include "huffman/static_fast_path.h"
 
 // Dictionary bits by MethodId; the window holds 1 << bits bytes. The stored
@@ -38,9 +41,11 @@ const uint16_t kDictionaryBits[kMethodCount] = {
 namespace {
 
 constexpr uint8_t kWindowFill = 0x20;  // the window starts as spaces
-// A match code is 256 + length field; the length is code - base.
-constexpr uint16_t kLengthBaseLzs = 254;  // -lzs- matches are 2..17 bytes
-constexpr uint16_t kLengthBase = 253;     // every other method: at least 3 bytes
+// A match's length is its code less a base: the first match code less the
+// shortest match.
+constexpr uint16_t kLengthBaseLzs = kLarcMatchCodeBase - kLzsShortestMatch;  // -lzs- matches are 2..17 bytes
+constexpr uint16_t kLengthBase = kStaticFirstMatchCode - kStaticShortestMatch;  // every other method: at least 3 bytes
+static_assert(kLengthBase == kAdaptiveMatchSymbolBias && kLengthBase == kLarcMatchCodeBase - kLz5ShortestMatch);
 
 // How a flush or the decoding loop ended.
 enum class Flow { kGoOn, kStop };

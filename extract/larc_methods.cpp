@@ -9,17 +9,11 @@
 #include <cstring>
 
 #include "decoding/bit_reader.h"
+#include "extract/larc_codes.h"
 #include "extract/lz5_preset.h"
 #include "filter/host_calls.h"
 
 namespace {
-
-constexpr uint16_t kMatchCodeBase = 256;  // match code = 256 + length field
-constexpr uint16_t kLzsRingOffset = 18;   // ring position + 17 = window index; + 1 for the position's p + 1
-constexpr uint16_t kLzsRingMask = 0x7FF;
-constexpr uint16_t kLz5RingOffset = 19;   // ring position + 18 = window index; + 1 for the position's p + 1
-constexpr uint16_t kLz5RingMask = 0xFFF;
-constexpr uint32_t kLz5ItemsPerFlagByte = 8;
 
 // The next byte of -lz5- data. A byte beyond the member's data, or one that
 // the input does not deliver, reads as 0 and marks the data exhausted.
@@ -42,7 +36,7 @@ uint16_t DecodeCodeLzs(FilterContext& c) {
     ConsumeBits(1, c);
     if (literal) return ReadBits(8, c);
     c.matchPos = ReadBits(11, c);
-    return static_cast<uint16_t>(kMatchCodeBase + ReadBits(4, c));
+    return static_cast<uint16_t>(kLarcMatchCodeBase + ReadBits(4, c));
 }
 
 uint16_t DecodePosLzs(FilterContext& c) {
@@ -72,7 +66,7 @@ uint16_t DecodeCodeLz5(FilterContext& c) {
     if (literal) return b1;
     uint8_t b2 = NextLz5Byte(c);
     c.matchPos = b1 + ((b2 & 0xF0u) << 4);
-    return static_cast<uint16_t>(kMatchCodeBase + (b2 & 0x0Fu));
+    return static_cast<uint16_t>(kLarcMatchCodeBase + (b2 & 0x0Fu));
 }
 
 uint16_t DecodePosLz5(FilterContext& c) {

@@ -8,11 +8,9 @@
 
 #include "decoding/bit_reader.h"
 #include "filter/filter_context.h"
+#include "huffman/adaptive_codes.h"
 #include "huffman/adaptive_tree.h"
 
-inline constexpr uint16_t kSixBitPosTableBits = 8;
-inline constexpr uint8_t kSixBitPosLowBits = 6;
-inline constexpr uint8_t kAdaptiveEscapeBits = 8;  // -lh2-: the escape symbol s, then 8 bits x: s + x
 
 // The longest code of an adaptive tree. Its counts keep the sibling property
 // (a Huffman tree of its frequencies), every leaf counts at least 1 and the

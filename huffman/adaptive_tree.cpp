@@ -33,23 +33,13 @@
 #include "huffman/adaptive_tree.h"
 
 #include "decoding/bit_reader.h"
+#include "huffman/adaptive_codes.h"
 #include "huffman/huffman_tables.h"
 
 namespace {
 
-constexpr uint32_t kLh1SymbolCount = 314;
-constexpr uint16_t kLh1MaxMatch = 60;
-constexpr int16_t kLh1PosCodeCount = 64;
-constexpr int32_t kLh1ReadyMadeRow = 0;
-constexpr int16_t kLh1PosTableBits = 8;
-constexpr uint32_t kLh2SymbolCount = 286;
-constexpr uint16_t kLh2MaxMatch = 256;
-constexpr uint32_t kMatchCodeBase = 254;      // a symbol of maxMatch + 254 or more would need the escape
-constexpr uint8_t kEscapeExtraBits = 8;
-constexpr uint8_t kPosLowBits = 6;
 constexpr int32_t kFirstCodeBlock = 1;        // block 0 is never handed out
 constexpr int32_t kBlocksTakenAtStart = 2;    // numbers 0 and 1
-constexpr uint16_t kLh2MaxDictBits = 13;
 
 inline int16_t LeafValue(uint32_t symbol) { return static_cast<int16_t>(~static_cast<int32_t>(symbol)); }
 
@@ -101,19 +91,19 @@ int32_t WalkToLeaf(int32_t node, FilterContext& context) {
 }  // namespace
 
 void StartLh1(FilterContext& context) {
-    context.symbolCount = kLh1SymbolCount;
-    context.maxMatch = kLh1MaxMatch;
+    context.symbolCount = kLh1CodeSymbolCount;
+    context.maxMatch = kLh1LongestMatch;
     PrimeBits(context);
-    context.posCodeCount = kLh1PosCodeCount;
+    context.posCodeCount = kLh1PosSymbolCount;
     StartAdaptive(context);
     FillReadyMadeLengths(kLh1ReadyMadeRow, context);
-    BuildDecodeTable(kLh1PosCodeCount, context.buffers.posLengths, kLh1PosTableBits, context.buffers.posTable,
+    BuildDecodeTable(kLh1PosSymbolCount, context.buffers.posLengths, kSixBitPosTableBits, context.buffers.posTable,
                      context);
 }
 
 void StartLh2(FilterContext& context) {
-    context.symbolCount = kLh2SymbolCount;
-    context.maxMatch = kLh2MaxMatch;
+    context.symbolCount = kLh2CodeSymbolCount;
+    context.maxMatch = kLh2LongestMatch;
     PrimeBits(context);
     StartAdaptive(context);
     StartAdaptivePos(context);
@@ -126,7 +116,7 @@ void StartAdaptive(FilterContext& context) {
     const DecoderBuffers& b = context.buffers;
     const int32_t n = static_cast<int32_t>(context.symbolCount);
     context.escapeSymbol =
-        context.symbolCount < static_cast<uint32_t>(context.maxMatch) + kMatchCodeBase ? context.symbolCount - 1
+        context.symbolCount < static_cast<uint32_t>(context.maxMatch) + kAdaptiveMatchSymbolBias + 1 ? context.symbolCount - 1
                                                                                         : kNoEscapeSymbol;
     // The whole pool and every node's block, the position tree's included: a
     // node just above either tree then carries block 0, which no block in use
@@ -167,7 +157,7 @@ void StartAdaptivePos(FilterContext& context) {
     b.blockLeader[b.nodeBlock[kPosRoot]] = kPosRoot;
     // 2^dictBits: 8,192 for -lh2-. Held to 8,192 whatever dictBits says, so
     // that no more than 127 leaves are ever added.
-    context.posLimit = context.dictBits < kLh2MaxDictBits ? uint32_t{1} << context.dictBits : kMaxPosLimit;
+    context.posLimit = context.dictBits < kLh2FullPosTreeDictBits ? uint32_t{1} << context.dictBits : kMaxPosLimit;
     context.posTotal = 0;
     context.lastPosNode = kPosRoot;
     context.nextPosLeafAt = kPosLeafSpacing;
@@ -180,7 +170,7 @@ uint16_t DecodeCodeAdaptive(FilterContext& context) {
     const int32_t leaf = WalkToLeaf(context.buffers.nodeChild[kCodeRoot], context);
     uint16_t symbol = LeafSymbol(leaf);
     UpdateCode(symbol, context);
-    if (symbol == context.escapeSymbol) symbol = static_cast<uint16_t>(symbol + ReadBits(kEscapeExtraBits, context));
+    if (symbol == context.escapeSymbol) symbol = static_cast<uint16_t>(symbol + ReadBits(kAdaptiveEscapeBits, context));
     return symbol;
 }
 
@@ -198,8 +188,8 @@ uint16_t DecodePosAdaptive(FilterContext& context) {
     if (node > 0) node = WalkToLeaf(node, context);
     const uint16_t positionSymbol = static_cast<uint16_t>(LeafSymbol(node) - kPosLeafBase);
     UpdatePos(positionSymbol, context);
-    const uint16_t low = ReadBits(kPosLowBits, context);
-    return static_cast<uint16_t>((positionSymbol << kPosLowBits) + low);
+    const uint16_t low = ReadBits(kSixBitPosLowBits, context);
+    return static_cast<uint16_t>((positionSymbol << kSixBitPosLowBits) + low);
 }
 
 // Halving. The leaves, in their order, keep (f + 1) / 2; the tree is then

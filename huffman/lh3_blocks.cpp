@@ -16,16 +16,10 @@
 #include "decoding/bit_reader.h"
 #include "decoding/tree_walk.h"
 #include "huffman/huffman_tables.h"
+#include "huffman/lh3_codes.h"
 
 namespace {
 
-constexpr int16_t kLh3CodeSymbolCount = 286;
-constexpr int16_t kLh3PosSymbolCount = 128;
-constexpr uint16_t kLengthEscapeSymbol = 285;  // followed by 8 bits added to it
-constexpr uint8_t kLengthEscapeBits = 8;
-constexpr uint8_t kPosLowBits = 6;
-constexpr int16_t kCodeTableBits = 12;
-constexpr int16_t kPosTableBits = 8;
 constexpr int kOneSymbolMarkerLength = 1;  // lengths 1, 1, 1 for symbols 0..2
 
 // Position code lengths used without sending them: the length of symbol 0,
@@ -67,7 +61,7 @@ void ReadLh3CodeLengths(FilterContext& context) {
             return;
         }
     }
-    BuildDecodeTable(kLh3CodeSymbolCount, codeLengths, kCodeTableBits, context.buffers.codeTable, context);
+    BuildDecodeTable(kLh3CodeSymbolCount, codeLengths, kLh3CodeTableBits, context.buffers.codeTable, context);
 }
 
 void ReadLh3PosLengths(FilterContext& context) {
@@ -115,17 +109,17 @@ uint16_t DecodeCodeLh3(FilterContext& context) {
         }
         // After the one-symbol form every length is 0 and this build leaves
         // posTable as that form filled it.
-        BuildDecodeTable(kLh3PosSymbolCount, context.buffers.posLengths, kPosTableBits, context.buffers.posTable,
+        BuildDecodeTable(kLh3PosSymbolCount, context.buffers.posLengths, kSixBitPosTableBits, context.buffers.posTable,
                          context);
         if (context.tableCorrupt != 0) return 0;
     }
     --context.lh3CodesLeftInBlock;
 
     uint16_t sym = 0;
-    if (!DecodeTableSymbol(context.buffers.codeTable, context.buffers.codeLengths, kLh3CodeSymbolCount, kCodeTableBits,
+    if (!DecodeTableSymbol(context.buffers.codeTable, context.buffers.codeLengths, kLh3CodeSymbolCount, kLh3CodeTableBits,
                            context, sym))
         return 0;
-    if (sym == kLengthEscapeSymbol) return static_cast<uint16_t>(kLengthEscapeSymbol + ReadBits(kLengthEscapeBits, context));
+    if (sym == kLh3LengthEscapeSymbol) return static_cast<uint16_t>(kLh3LengthEscapeSymbol + ReadBits(kLh3LengthEscapeBits, context));
     return sym;
 }
 
@@ -133,7 +127,7 @@ uint16_t DecodePosSixBit(FilterContext& context) {
     if (context.tableCorrupt != 0) return 0;
     const uint16_t symbols = static_cast<uint16_t>(context.posCodeCount);
     uint16_t sym = 0;
-    if (!DecodeTableSymbol(context.buffers.posTable, context.buffers.posLengths, symbols, kPosTableBits, context, sym))
+    if (!DecodeTableSymbol(context.buffers.posTable, context.buffers.posLengths, symbols, kSixBitPosTableBits, context, sym))
         return 0;
-    return static_cast<uint16_t>((sym << kPosLowBits) + ReadBits(kPosLowBits, context));
+    return static_cast<uint16_t>((sym << kSixBitPosLowBits) + ReadBits(kSixBitPosLowBits, context));
 }

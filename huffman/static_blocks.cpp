@@ -9,36 +9,25 @@
 //   position code   ReadPosLengths(blockPosCodeCount, posCountBits, -1)
 //   codes     each match code followed by its position code and extra bits
 //
-// Alphabets:
-//   code      0..255 literal byte; 256..509 match of length symbol - 253
-//   length    0 one zero length; 1 a run of 3..18 zeros (4 bits + 3);
-//             2 a run of 20..531 zeros (9 bits + 20); 3..18 length symbol - 2
-//   position  0 position 0; n >= 1 positions 2^(n-1) .. 2^n - 1, the low
-//             n - 1 bits following the code
+// Alphabets: huffman/static_codes.h.
 #include <algorithm>
 
 #include "decoding/bit_reader.h"
 #include "decoding/tree_walk.h"
 #include "huffman/huffman_tables.h"
+#include "huffman/static_codes.h"
 #include "huffman/static_fast_path.h"
 
 namespace {
 
-constexpr int16_t kCodeSymbolCount = kStaticCodeSymbolCount;
-constexpr int16_t kLengthSymbolCount = 19;
-constexpr uint8_t kLengthCountBits = 5;
-constexpr int16_t kLengthSkipIndex = 3;  // a 2-bit count of zero lengths follows the third length
 constexpr int16_t kNoSkip = -1;
-constexpr uint8_t kCodeCountBits = 9;
-constexpr int16_t kCodeTableBits = kStaticCodeTableBits;
-constexpr int16_t kPosTableBits = kStaticPosTableBits;
 
 // Length-code symbols.
 constexpr uint16_t kOneZeroLength = 0;
 constexpr uint16_t kShortZeroRun = 1;  // 4 bits + 3 zero lengths
 constexpr uint16_t kLongZeroRun = 2;   // 9 bits + 20 zero lengths
 constexpr uint16_t kLengthSymbolBias = 2;
-constexpr uint16_t kMaxLengthSymbol = kLengthSymbolCount - 1;  // a length of 16
+constexpr uint16_t kMaxLengthSymbol = kStaticLengthSymbolCount - 1;  // a length of 16
 
 // A length field: 3 bits; 7 grows by one per following 1 bit, up to 13 of
 // them, closed by a 0 bit.
@@ -95,7 +84,7 @@ void ReadPosLengths(uint16_t count, uint8_t countBits, int16_t skipIndex, Filter
         }
     }
     for (; i < count && i < kPosLengthCount; ++i) posLengths[i] = 0;
-    BuildDecodeTable(static_cast<int16_t>(count), posLengths, kPosTableBits, context.buffers.posTable, context);
+    BuildDecodeTable(static_cast<int16_t>(count), posLengths, kStaticPosTableBits, context.buffers.posTable, context);
 }
 
 namespace {
@@ -108,7 +97,7 @@ constexpr uint16_t kSlowLength = 0xFFFF;
 void ResolveLengthEntries(const FilterContext& context, uint16_t* entries) {
     const uint8_t* const lengthLengths = context.buffers.posLengths;
     ResolveByRuns(context.buffers.posTable, kPosTableCount, entries, [lengthLengths](uint16_t sym) {
-        return sym >= kLengthSymbolCount ? kSlowLength : static_cast<uint16_t>(sym | lengthLengths[sym] << 8);
+        return sym >= kStaticLengthSymbolCount ? kSlowLength : static_cast<uint16_t>(sym | lengthLengths[sym] << 8);
     });
 }
 
@@ -118,13 +107,13 @@ void ResolveLengthEntries(const FilterContext& context, uint16_t* entries) {
 // stops before a length code longer than the table's bits. The next index.
 uint32_t ReadHeldCodeLengths(FilterContext& context, const uint16_t* entries, uint32_t i, uint32_t end,
                              uint16_t* lengthCounts) {
-    static_assert(FastInputMarginFor(kPosTableBits + 9) <= kFastInputMargin,
+    static_assert(FastInputMarginFor(kStaticPosTableBits + 9) <= kFastInputMargin,
                   "a length code and its run bits, then a top-up, fit the margin");
     uint8_t* const codeLengths = context.buffers.codeLengths;
     const uint32_t readEnd = context.readEnd;
     FastBits bits(context);
     while (i < end && bits.pos + kFastInputMargin <= readEnd) {
-        const uint16_t entry = entries[bits.Peek16() >> (16 - kPosTableBits)];
+        const uint16_t entry = entries[bits.Peek16() >> (16 - kStaticPosTableBits)];
         if (entry == kSlowLength) break;
         const uint16_t sym = entry & 0xFF;
         bits.Consume(entry >> 8);
@@ -134,7 +123,7 @@ uint32_t ReadHeldCodeLengths(FilterContext& context, const uint16_t* entries, ui
             continue;
         }
         const uint32_t zeros = sym == kOneZeroLength ? 1u : sym == kShortZeroRun ? bits.Read(4) + 3u : bits.Read(9) + 20u;
-        std::fill_n(codeLengths + i, std::min<uint32_t>(zeros, kCodeSymbolCount - i), uint8_t{0});
+        std::fill_n(codeLengths + i, std::min<uint32_t>(zeros, kStaticCodeSymbolCount - i), uint8_t{0});
         i += zeros;
     }
     bits.Store(context);
@@ -148,14 +137,14 @@ uint32_t ReadHeldCodeLengths(FilterContext& context, const uint16_t* entries, ui
 //   n lengths in the length code (zero runs count each zero; stores stop at 510)
 void ReadCodeLengths(FilterContext& context) {
     uint8_t* const codeLengths = context.buffers.codeLengths;
-    const uint16_t sent = ReadBits(kCodeCountBits, context);
+    const uint16_t sent = ReadBits(kStaticCodeCountBits, context);
     if (sent == 0) {
-        const uint16_t only = ReadBits(kCodeCountBits, context);
-        if (only >= kCodeSymbolCount) {
+        const uint16_t only = ReadBits(kStaticCodeCountBits, context);
+        if (only >= kStaticCodeSymbolCount) {
             MarkTableCorrupt(context);
             return;
         }
-        std::fill_n(codeLengths, kCodeSymbolCount, uint8_t{0});
+        std::fill_n(codeLengths, kStaticCodeSymbolCount, uint8_t{0});
         std::fill_n(context.buffers.codeTable, kCodeTableCount, only);
         ResolveStaticCodeEntries(context);
         return;
@@ -165,13 +154,13 @@ void ReadCodeLengths(FilterContext& context) {
     // The lengths 1 .. 16 counted as they are read, for the table build.
     uint16_t lengthCounts[kMaxLengthSymbol - kLengthSymbolBias + 1] = {};
     uint32_t i = 0;
-    const uint32_t end = std::min<uint32_t>(sent, kCodeSymbolCount);
+    const uint32_t end = std::min<uint32_t>(sent, kStaticCodeSymbolCount);
     while (i < end) {
         // As many lengths as the bits held in locals allow, then one careful step.
         i = ReadHeldCodeLengths(context, lengthEntries, i, end, lengthCounts);
         if (i >= end) break;
-        uint16_t sym = context.buffers.posTable[LookAhead(context) >> (16 - kPosTableBits)];
-        if (sym >= kLengthSymbolCount && !WalkTree(sym, kLengthSymbolCount, 0x80, context)) {
+        uint16_t sym = context.buffers.posTable[LookAhead(context) >> (16 - kStaticPosTableBits)];
+        if (sym >= kStaticLengthSymbolCount && !WalkTree(sym, kStaticLengthSymbolCount, 0x80, context)) {
             MarkTableCorrupt(context);
             return;
         }
@@ -181,14 +170,14 @@ void ReadCodeLengths(FilterContext& context) {
                              : sym == kShortZeroRun ? ReadBits(4, context) + 3u
                                                     : ReadBits(9, context) + 20u;
             for (; zeros > 0; --zeros, ++i) {
-                if (i < static_cast<uint32_t>(kCodeSymbolCount)) codeLengths[i] = 0;
+                if (i < static_cast<uint32_t>(kStaticCodeSymbolCount)) codeLengths[i] = 0;
             }
         } else {
             codeLengths[i++] = static_cast<uint8_t>(sym - kLengthSymbolBias);
             ++lengthCounts[sym - kLengthSymbolBias];
         }
     }
-    for (; i < static_cast<uint32_t>(kCodeSymbolCount); ++i) codeLengths[i] = 0;
+    for (; i < static_cast<uint32_t>(kStaticCodeSymbolCount); ++i) codeLengths[i] = 0;
     BuildStaticCodeTable(context, lengthCounts);
 }
 
@@ -196,7 +185,7 @@ uint16_t DecodeCodeStatic(FilterContext& context) {
     if (context.tableCorrupt != 0) return 0;
     if (context.codesLeftInBlock == 0) {
         context.codesLeftInBlock = ReadBits(16, context);
-        ReadPosLengths(kLengthSymbolCount, kLengthCountBits, kLengthSkipIndex, context);
+        ReadPosLengths(kStaticLengthSymbolCount, kStaticLengthCountBits, kStaticLengthSkipIndex, context);
         if (context.tableCorrupt != 0) return 0;
         ReadCodeLengths(context);
         if (context.tableCorrupt != 0) return 0;
@@ -208,7 +197,7 @@ uint16_t DecodeCodeStatic(FilterContext& context) {
     --context.codesLeftInBlock;
 
     uint16_t sym = 0;
-    if (!DecodeTableSymbol(context.buffers.codeTable, context.buffers.codeLengths, kCodeSymbolCount, kCodeTableBits,
+    if (!DecodeTableSymbol(context.buffers.codeTable, context.buffers.codeLengths, kStaticCodeSymbolCount, kStaticCodeTableBits,
                            context, sym))
         return 0;
     return sym;
@@ -218,7 +207,7 @@ uint32_t DecodePosStatic(FilterContext& context) {
     if (context.tableCorrupt != 0) return 0;
     const uint16_t symbols = static_cast<uint16_t>(context.blockPosCodeCount);
     uint16_t sym = 0;
-    if (!DecodeTableSymbol(context.buffers.posTable, context.buffers.posLengths, symbols, kPosTableBits, context, sym))
+    if (!DecodeTableSymbol(context.buffers.posTable, context.buffers.posLengths, symbols, kStaticPosTableBits, context, sym))
         return 0;
     if (sym == 0) return 0;
     // Up to 18 low bits (-lhx-); ReadBits takes at most 16 at a time.

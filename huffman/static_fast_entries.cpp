@@ -8,16 +8,14 @@
 
 namespace {
 
-constexpr uint16_t kLastLiteral = 0xFF;
-constexpr uint16_t kFirstMatchCode = 256;  // a match of 3 bytes
 constexpr uint16_t kLargestFastPosSymbol = 16;  // its mask, 2^16 - 1, fills the entry's top half
 
 uint16_t ResolveCodeEntry(uint16_t sym, const uint8_t* codeLengths) {
     if (sym >= kStaticCodeSymbolCount) return kFastEntrySlow;  // a node: the code goes on in the tree
     const uint32_t length = codeLengths[sym];
     if (length > static_cast<uint32_t>(kStaticCodeTableBits)) return kFastEntrySlow;
-    if (sym <= kLastLiteral) return static_cast<uint16_t>((sym << kFastCodeValueShift) | length);
-    return static_cast<uint16_t>(((sym - kFirstMatchCode) << kFastCodeValueShift) | kFastEntryMatch | length);
+    if (sym <= kStaticLastLiteral) return static_cast<uint16_t>((sym << kFastCodeValueShift) | length);
+    return static_cast<uint16_t>(((sym - kStaticFirstMatchCode) << kFastCodeValueShift) | kFastEntryMatch | length);
 }
 
 uint32_t ResolvePosEntry(uint16_t sym, uint16_t posSymbols, const uint8_t* posLengths) {

@@ -12,10 +12,8 @@
 
 #include "decoding/bit_reader.h"
 #include "filter/filter_context.h"
+#include "huffman/static_codes.h"
 
-inline constexpr uint16_t kStaticCodeSymbolCount = 510;
-inline constexpr int16_t kStaticCodeTableBits = 12;
-inline constexpr int16_t kStaticPosTableBits = 8;
 
 // A resolved code entry, 16 bits (the table of 4,096 stays small beside the
 // window and the block read ahead):
@@ -35,7 +33,6 @@ inline constexpr int16_t kStaticPosTableBits = 8;
 // bit set, they are the position.
 inline constexpr uint32_t kFastCodeLengthMask = 0x0F;
 inline constexpr uint32_t kFastCodeValueShift = 8;
-inline constexpr uint32_t kShortestMatch = 3;
 inline constexpr uint32_t kFastEntryLengthMask = 0x1F;
 inline constexpr uint32_t kFastEntrySlow = 1u << 6;
 inline constexpr uint32_t kFastEntryMatch = 1u << 7;
@@ -83,7 +80,7 @@ __attribute__((always_inline)) inline uint8_t LiteralOf(uint32_t entry) {
     return static_cast<uint8_t>(entry >> kFastCodeValueShift);
 }
 __attribute__((always_inline)) inline uint32_t MatchLengthOf(uint32_t entry) {
-    return (entry >> kFastCodeValueShift) + kShortestMatch;
+    return (entry >> kFastCodeValueShift) + kStaticShortestMatch;
 }
 
 // Consumes the code of a resolved entry that is not slow. Its length stands

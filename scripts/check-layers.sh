@@ -27,7 +27,7 @@ LAYERS = [
     # walk; never the frame, never a call to the host but the bit reader's reads
     ("decoding", ["decoding/"], ["platform", "interface", "context"]),
     # the method decoders
-    ("methods", ["huffman/", "extract/larc_methods", "extract/lz5_preset.h"], None),
+    ("methods", ["huffman/", "extract/larc_methods", "extract/larc_codes.h", "extract/lz5_preset.h"], None),
     # the frame that runs a member's decoder, and the stored copy beside it
     ("frame", ["extract/decoder_frame", "extract/progress_report.h", "extract/stored_copy"], None),
     # members: headers read, listed, extracted; the self-extracting scan
