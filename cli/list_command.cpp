@@ -107,7 +107,13 @@ bool ListArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
     std::optional<uint32_t> lastHeader;
     bool firstMember = true;
     if (json) fmt::print("{}{{\"archive\": {}, \"members\": [", jsonPrefix, JsonString(EscapeControls(path)));
-    else PrintTableHeader(options.verbose);
+    // The table starts with its first member, so that input that is no
+    // archive at all gets its error alone, without an empty table.
+    bool tableStarted = json;
+    auto startTable = [&] {
+        if (!tableStarted) PrintTableHeader(options.verbose);
+        tableStarted = true;
+    };
     MemberFactsReader facts(archive.reader().stream);
     lzhhost::Listing listing = archive.session().ListAll(
         [&](const lzhhost::SessionMember& m) {
@@ -116,6 +122,7 @@ bool ListArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
             lastHeader = m.headerPosition;
             const lzhkit_member* header = facts.Read(m.headerPosition);
             if (header != nullptr) totals.packed += header->data_size;
+            startTable();
             if (json) fmt::print("{}\n    {}", firstMember ? "" : ",", JsonMember(m, header, decoder));
             else if (options.verbose) PrintVerboseRow(m, header, decoder);
             else PrintTableRow(m, header, decoder);
@@ -129,7 +136,8 @@ bool ListArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
         std::string warning = verdict.warned ? JsonString(EscapeControls(verdict.messages.front())) : "null";
         fmt::print("{}], \"totalMembers\": {}, \"totalSize\": {}, \"error\": {}, \"warning\": {}}}",
                    firstMember ? "" : "\n  ", totals.members, totals.bytes, error, warning);
-    } else {
+    } else if (!verdict.notAnArchive) {
+        startTable();
         PrintTableFooter(options.verbose, totals);
     }
     std::fflush(stdout);

@@ -110,8 +110,10 @@ ListingVerdict JudgeListing(OpenedArchive& archive, const lzhhost::Listing& list
     const bool atEndMarker = BytesAt(fd, stop.position, &first, 1) == 1 && first == kEndMarker;
     const bool looksLikeAHeader = LooksLikeAHeader(fd, stop.position);
     const bool cutShort = stop.status == LZHKIT_CUT_SHORT || stop.status == LZHKIT_EXTENDED_CUT_SHORT;
-    if (listing.count == 0 && stop.position == 0 && !atEndMarker && (!looksLikeAHeader || cutShort))
+    if (listing.count == 0 && stop.position == 0 && !atEndMarker && (!looksLikeAHeader || cutShort)) {
+        verdict.notAnArchive = true;
         return fail("not an LZH archive");
+    }
     if (invalidHeader)
         return fail(fmt::format("{} at byte {}: {}, {}", lzhhost::ListingEndText(listing), Grouped(stop.position),
                                 HeaderStatusText(stop.status), after));

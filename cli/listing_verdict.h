@@ -20,6 +20,8 @@ struct ListingVerdict {
     // Bytes follow where the listing ended that no member header or end
     // marker explains: a warning, and `lzhview test` fails.
     bool warned = false;
+    // No member header at all where the archive should start.
+    bool notAnArchive = false;
     std::vector<std::string> messages;  // each printed by Print as "lzhview: ..."
 
     void Print() const;

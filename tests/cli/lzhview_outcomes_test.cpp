@@ -99,11 +99,18 @@ TEST_F(LzhviewOutcomes, InputWithoutAMemberHeaderIsNoArchive) {
                                                             : Run({command, input});
             EXPECT_EQ(r.exitCode, 1) << command;
             EXPECT_THAT(r.err, HasSubstr(input + ": not an LZH archive")) << command;
+            // The error alone: no empty table of members before it.
+            if (command == std::string("list")) {
+                EXPECT_EQ(r.out, "") << command;
+            }
         }
     }
     // An archive of no member is its end marker alone.
     RunResult none = Run({"test", Bytes("none.lzh", std::string(1, '\0'))});
     EXPECT_EQ(none.exitCode, 0) << none.err;
+    RunResult listed = Run({"list", Path("none.lzh")});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_THAT(listed.out, HasSubstr("0 members"));
 }
 
 TEST_F(LzhviewOutcomes, BytesAfterTheLastMemberAreNamedAndFailTheTest) {
