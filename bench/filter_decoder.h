@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bench/discard_stream.h"
+#include "host/archive_session.h"
 #include "host/filter_api.h"
 #include "host/memory_stream.h"
-#include "host/routine_recorder.h"
 
 namespace lzhbench {
 
@@ -28,7 +28,7 @@ public:
 
     bool opened() const { return opened_; }
     bool listed() const { return listed_; }
-    uint32_t memberCount() const { return static_cast<uint32_t>(recorder_.members().size()); }
+    uint32_t memberCount() const { return memberCount_; }
 
     // Extracts members 0 .. memberCount()-1 in listing order.
     DecodeOutcome DecodeAll();
@@ -37,10 +37,10 @@ private:
     lzhhost::FilterApi api_;
     lzhhost::MemoryStream input_;
     DiscardStream output_;
-    lzhhost::RoutineRecorder recorder_;
-    FilterContext* context_ = nullptr;
+    lzhhost::ArchiveSession session_;  // after the streams it uses, so closed before them
     bool opened_ = false;
     bool listed_ = false;
+    uint32_t memberCount_ = 0;
 };
 
 }  // namespace lzhbench

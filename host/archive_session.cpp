@@ -36,18 +36,24 @@ std::string ArchiveSession::openInfoName() const {
     return std::string(text, strnlen(text, sizeof openInfo_ - kTypeNameOffset));
 }
 
-Listing ArchiveSession::ListAll(const std::function<void(const SessionMember&)>& onMember, bool keepMembers) {
+Listing ArchiveSession::ListAll(const std::function<void(const SessionMember&)>& onMember, bool keepMembers,
+                                const ListingRule& rule) {
     Listing listing;
     if (context_ == nullptr) {
         listing.end = ListingEnd::kOtherError;
         return listing;
     }
     // One member per call: the recorder holds one call's routines at a time.
-    recorder_.breakAnswer = [](size_t) { return 1; };
+    const int32_t answer = rule.memberPerCall ? 1 : 0;
+    recorder_.breakAnswer = [answer](size_t) { return answer; };
     recorder_.Clear();
     api_.streamSection(archive_, context_);
     recorder_.Clear();
-    for (;;) {
+    for (size_t call = 0;; ++call) {
+        if (call == rule.maxCalls) {
+            listing.end = ListingEnd::kCallBound;
+            return listing;
+        }
         int32_t result = api_.streamRead(archive_, context_);
         const std::vector<ListedMember>& sent = recorder_.members();
         for (const ListedMember& m : sent) {
@@ -73,7 +79,7 @@ Listing ArchiveSession::ListAll(const std::function<void(const SessionMember&)>&
             return listing;
         }
         if (ended) return listing;
-        if (!progressed) {
+        if (!progressed && rule.stopWhenStalled) {
             listing.end = ListingEnd::kStalled;
             return listing;
         }
@@ -133,6 +139,7 @@ std::string ListingEndText(const Listing& listing) {
     case ListingEnd::kInvalidHeader: return "invalid member header (error 9)";
     case ListingEnd::kTableGrowth: return "the table of members could not grow (error 461)";
     case ListingEnd::kStalled: return "the listing made no progress";
+    case ListingEnd::kCallBound: return "the listing did not end within its calls";
     case ListingEnd::kOtherError: break;
     }
     return listing.abortCode != 0 ? "listing failed (error " + std::to_string(listing.abortCode) + ")"

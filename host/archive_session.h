@@ -3,6 +3,7 @@
 // extraction by index, close.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,6 +30,19 @@ enum class ListingEnd {
     kTableGrowth,   // SOAbortWithError(461)
     kOtherError,    // result 1 with another or no abort code
     kStalled,       // a call that neither listed a member nor ended
+    kCallBound,     // the rule's most calls were made before the end
+};
+
+// How a listing is driven. The defaults are a host's that reads one member a
+// call and stops at the first call that lists nothing.
+struct ListingRule {
+    // VwStreamRead calls at most; a faulty listing is kept from looping.
+    size_t maxCalls = SIZE_MAX;
+    // The member break's answer 1: each call stops at the member it listed.
+    // With false the whole listing runs in one call.
+    bool memberPerCall = true;
+    // A call that lists no member and does not end ends the listing (kStalled).
+    bool stopWhenStalled = true;
 };
 
 struct Listing {
@@ -65,8 +79,9 @@ public:
     // listing fails. The recorder is emptied after every call, so memory grows
     // with the members only, not with the calls. `onMember` sees each member
     // as it arrives (optional); with `keepMembers` false the members are not
-    // kept in the Listing.
-    Listing ListAll(const std::function<void(const SessionMember&)>& onMember = {}, bool keepMembers = true);
+    // kept in the Listing. `rule` says how the calls are made and bounded.
+    Listing ListAll(const std::function<void(const SessionMember&)>& onMember = {}, bool keepMembers = true,
+                    const ListingRule& rule = {});
 
     // Extracts the member with listing index `index` to `output`.
     Extraction Extract(uint32_t index, HostStream* output, const ProgressFn& progress = {});

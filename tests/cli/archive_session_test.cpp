@@ -32,6 +32,33 @@ TEST(ArchiveSession, ListsEveryMemberWithItsIndexAndHeaderPosition) {
     EXPECT_EQ(listing.members[1].dosDateTime, 0x21223801u);
 }
 
+// The rule's bound and break answer: one member a call stops at the bound,
+// the whole listing in one call ends within it.
+TEST(ArchiveSession, TheListingRuleBoundsTheCallsAndSaysWhereACallStops) {
+    struct Case {
+        lzhhost::ListingRule rule;
+        lzhhost::ListingEnd end;
+        uint32_t count;
+    };
+    const Case cases[] = {
+        {{.maxCalls = 1}, lzhhost::ListingEnd::kCallBound, 1},
+        {{.maxCalls = 2}, lzhhost::ListingEnd::kCallBound, 2},
+        {{.maxCalls = 3}, lzhhost::ListingEnd::kComplete, 2},
+        {{.maxCalls = 1, .memberPerCall = false}, lzhhost::ListingEnd::kComplete, 2},
+        {{.maxCalls = 0, .memberPerCall = false}, lzhhost::ListingEnd::kCallBound, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule.maxCalls);
+        lzhhost::MemoryStream archive(BuildArchive({Stored("a.txt", "alpha"), Stored("b.txt", "beta")}));
+        lzhhost::ArchiveSession session(LinkedApi());
+        ASSERT_EQ(session.Open(archive.stream(), LZH_FILE_TYPE_PLAIN, "t.lzh"), LZH_OPEN_OK);
+        const lzhhost::Listing listing = session.ListAll({}, false, c.rule);
+        EXPECT_EQ(listing.end, c.end);
+        EXPECT_EQ(listing.count, c.count);
+        EXPECT_TRUE(listing.members.empty());
+    }
+}
+
 TEST(ArchiveSession, ExtractsByIndexAndRefusesAnIndexBeyondTheListing) {
     lzhhost::MemoryStream archive(BuildArchive({Stored("a.txt", "alpha"), Stored("b.txt", "beta")}));
     lzhhost::ArchiveSession session(LinkedApi());
