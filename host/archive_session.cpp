@@ -54,7 +54,9 @@ Listing ArchiveSession::ListAll(const std::function<void(const SessionMember&)>&
             listing.end = ListingEnd::kCallBound;
             return listing;
         }
-        int32_t result = api_.streamRead(archive_, context_);
+        const int32_t result = api_.streamRead(archive_, context_);
+        listing.readResult = result;
+        ++listing.readCalls;
         const std::vector<ListedMember>& sent = recorder_.members();
         for (const ListedMember& m : sent) {
             SessionMember member;
@@ -67,7 +69,8 @@ Listing ArchiveSession::ListAll(const std::function<void(const SessionMember&)>&
             if (onMember) onMember(member);
             if (keepMembers) listing.members.push_back(std::move(member));
         }
-        std::vector<uint32_t> aborts = recorder_.abortCodes();
+        const std::vector<uint32_t> aborts = recorder_.abortCodes();
+        listing.abortCodes.insert(listing.abortCodes.end(), aborts.begin(), aborts.end());
         bool ended = recorder_.endBreaks() > 0;
         bool progressed = !sent.empty();
         recorder_.Clear();

@@ -49,7 +49,10 @@ struct Listing {
     std::vector<SessionMember> members;
     uint32_t count = 0;  // members listed, kept or not
     ListingEnd end = ListingEnd::kComplete;
-    uint32_t abortCode = 0;
+    uint32_t abortCode = 0;               // the first of abortCodes, 0 when none
+    std::vector<uint32_t> abortCodes;     // every SOAbortWithError of the listing
+    int32_t readResult = 0;               // the last VwStreamRead's result
+    size_t readCalls = 0;
 };
 
 struct Extraction {

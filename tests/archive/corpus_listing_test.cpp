@@ -12,8 +12,8 @@
 #include <string>
 
 #include "filter/filter_context.h"
+#include "host/archive_session.h"
 #include "host/memory_stream.h"
-#include "host/routine_recorder.h"
 #include "testkit/linked_api.h"
 #include "tests/support/conformance_manifest.h"
 
@@ -80,29 +80,22 @@ protected:
         const fs::path path = root_ / archive;
         ASSERT_TRUE(fs::exists(path));
         lzhhost::MemoryStream stream(Slurp(path));
-        lzhhost::FilterApi api = lzhtest::LinkedApi();
-        lzhhost::RoutineRecorder recorder;
-        FilterContext* context = api.allocProc();
-        recorder.Install(api, context);
-        uint8_t openInfo[LZH_OPEN_INFO_SIZE] = {};
+        lzhhost::ArchiveSession session(lzhtest::LinkedApi());
         const uint16_t fileType = static_cast<uint16_t>(std::stoi(rows[0]["filetype"]));
-        const int32_t opened = api.streamOpen(stream.stream(), fileType, path.c_str(), openInfo, context);
+        const int32_t opened = session.Open(stream.stream(), fileType, path.string());
 
         size_t first = 0;
         if (rows[0]["method"] == "open") {
             first = 1;
             // The archive starts beyond the first 4,096 bytes: its members
             // are no rows here (the scan's own tests list them).
-            if (rows[0]["size"] == "9") {
-                api.streamClose(stream.stream(), context);
-                api.freeProc(context);
-                return;
-            }
-            EXPECT_EQ(context->listPosition, std::stoul(rows[0]["size"]));
+            if (rows[0]["size"] == "9") return;
+            EXPECT_EQ(session.context()->listPosition, std::stoul(rows[0]["size"]));
         }
         ASSERT_EQ(opened, LZH_OPEN_OK);
-        api.streamSection(stream.stream(), context);
-        const int32_t result = api.streamRead(stream.stream(), context);
+        // The whole listing in one VwStreamRead call.
+        const lzhhost::Listing listing = session.ListAll({}, true, {.maxCalls = 1, .memberPerCall = false});
+        const int32_t result = listing.readResult;
 
         std::vector<const Row*> expected;
         bool endsInError = false;
@@ -115,23 +108,21 @@ protected:
         }
 
         EXPECT_EQ(result, endsInError ? 1 : 0);
-        EXPECT_EQ(recorder.abortCodes(), endsInError ? std::vector<uint32_t>{9} : std::vector<uint32_t>{});
-        EXPECT_EQ(recorder.endBreaks(), endsInError ? 0u : 1u);
-        const auto& members = recorder.members();
+        EXPECT_EQ(listing.abortCodes, endsInError ? std::vector<uint32_t>{9} : std::vector<uint32_t>{});
+        EXPECT_EQ(listing.end, endsInError ? lzhhost::ListingEnd::kInvalidHeader : lzhhost::ListingEnd::kComplete);
+        const auto& members = listing.members;
         ASSERT_EQ(members.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
             const Row& r = *expected[i];
             EXPECT_EQ(std::to_string(i), r["index"]);
             EXPECT_EQ(std::to_string(members[i].originalSize), r["size"]) << r["name"];
-            EXPECT_EQ(members[i].reference[2], context->memberOffsetTable[i]);
+            EXPECT_EQ(members[i].headerPosition, session.context()->memberOffsetTable[i]);
             // Symbolic links carry their target in the name; names of
             // double-byte characters the manifest writes in its own encoding.
             if (r["method"] != "-lhd-" && Ascii(r["name"])) {
                 EXPECT_EQ(Folded(members[i].name), Folded(r["name"]));
             }
         }
-        api.streamClose(stream.stream(), context);
-        api.freeProc(context);
     }
 
     fs::path root_;
