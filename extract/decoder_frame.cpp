@@ -9,43 +9,18 @@
 #include <cstring>
 
 #include "decoding/window_copy.h"
-#include "extract/larc_codes.h"
 #include "extract/larc_methods.h"
 #include "extract/progress_report.h"
 #include "filter/host_calls.h"
-#include "huffman/adaptive_codes.h"
 #include "huffman/adaptive_counting.h"
 #include "huffman/adaptive_fast_path.h"
 #include "huffman/adaptive_tree.h"
 #include "huffman/huffman_tables.h"
-#include "huffman/static_codes.h"
 #include "huffman/static_fast_path.h"
-
-// Dictionary bits by MethodId; the window holds 1 << bits bytes. The stored
-// methods -lh0- and -lz4- use no window.
-const uint16_t kDictionaryBits[kMethodCount] = {
-    0,   // -lh0- stored
-    12,  // -lh1-
-    13,  // -lh2-
-    13,  // -lh3-
-    12,  // -lh4-
-    13,  // -lh5-
-    15,  // -lh6-
-    16,  // -lh7-
-    11,  // -lzs-
-    0,   // -lz4- stored
-    12,  // -lz5-
-    19,  // -lhx-: the -lh7- coding with a 2^19-byte dictionary
-};
 
 namespace {
 
 constexpr uint8_t kWindowFill = 0x20;  // the window starts as spaces
-// A match's length is its code less a base: the first match code less the
-// shortest match.
-constexpr uint16_t kLengthBaseLzs = kLarcMatchCodeBase - kLzsShortestMatch;  // -lzs- matches are 2..17 bytes
-constexpr uint16_t kLengthBase = kStaticFirstMatchCode - kStaticShortestMatch;  // every other method: at least 3 bytes
-static_assert(kLengthBase == kAdaptiveMatchSymbolBias && kLengthBase == kLarcMatchCodeBase - kLz5ShortestMatch);
 
 // How a flush or the decoding loop ended.
 enum class Flow { kGoOn, kStop };
@@ -402,6 +377,9 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
 // counting by UpdateCodeOn on the trees' arrays held across codes (which
 // touches only the trees); an -lh2- position is read by DecodePosAdaptive on
 // the context, which counts it on the context's trees.
+constexpr uint16_t kAdaptiveLengthBase = LengthBase(kMethodLh1);
+static_assert(LengthBase(kMethodLh2) == kAdaptiveLengthBase);
+
 template <bool kSixBitPositions>
 Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
     if (c.tableCorrupt != 0 || c.bitCount < kBitsKeptAhead) return Flow::kGoOn;
@@ -435,7 +413,7 @@ Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
             f.Load();
             tree.blocksInUse = c.blocksInUse;
         }
-        if (f.Match(static_cast<uint32_t>(code - kLengthBase), position) == Flow::kStop) {
+        if (f.Match(static_cast<uint32_t>(code - kAdaptiveLengthBase), position) == Flow::kStop) {
             tree.Store(c);
             return Flow::kStop;
         }
@@ -488,24 +466,31 @@ Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
     return Flow::kGoOn;
 }
 
+static_assert(LengthBase(kMethodLh4) == LengthBase(kMethodLh5) && LengthBase(kMethodLh6) == LengthBase(kMethodLh5) &&
+                  LengthBase(kMethodLh7) == LengthBase(kMethodLh5) && LengthBase(kMethodLhx) == LengthBase(kMethodLh5),
+              "the static methods share one loop");
+
 // The dispatch by MethodId, once per member, to the loop bound to the
-// method's code and position decoders.
+// method's code and position decoders and its MethodTable length base (a
+// switch: each loop is its own instance, with nothing called through a
+// pointer per code).
 Flow DecodeWithMethod(FilterContext& c, uint32_t& flushed) {
     switch (c.header.methodId) {
         case kMethodLh1:
-            return DecodeCodes<DecodeCodeAdaptive, DecodePosSixBit, kLengthBase, DecodeAdaptiveRun<true>>(c, flushed);
+            return DecodeCodes<DecodeCodeAdaptive, DecodePosSixBit, LengthBase(kMethodLh1), DecodeAdaptiveRun<true>>(
+                c, flushed);
         case kMethodLh2:
-            return DecodeCodes<DecodeCodeAdaptive, DecodePosAdaptive, kLengthBase, DecodeAdaptiveRun<false>>(c,
-                                                                                                         flushed);
-        case kMethodLh3: return DecodeCodes<DecodeCodeLh3, DecodePosSixBit, kLengthBase>(c, flushed);
+            return DecodeCodes<DecodeCodeAdaptive, DecodePosAdaptive, LengthBase(kMethodLh2), DecodeAdaptiveRun<false>>(
+                c, flushed);
+        case kMethodLh3: return DecodeCodes<DecodeCodeLh3, DecodePosSixBit, LengthBase(kMethodLh3)>(c, flushed);
         case kMethodLh4:
         case kMethodLh5:
         case kMethodLh6:
         case kMethodLh7:
         case kMethodLhx:
-            return DecodeCodes<DecodeCodeStatic, DecodePosStatic, kLengthBase, DecodeStaticRun>(c, flushed);
-        case kMethodLzs: return DecodeCodes<DecodeCodeLzs, DecodePosLzs, kLengthBaseLzs>(c, flushed);
-        case kMethodLz5: return DecodeCodes<DecodeCodeLz5, DecodePosLz5, kLengthBase>(c, flushed);
+            return DecodeCodes<DecodeCodeStatic, DecodePosStatic, LengthBase(kMethodLh5), DecodeStaticRun>(c, flushed);
+        case kMethodLzs: return DecodeCodes<DecodeCodeLzs, DecodePosLzs, LengthBase(kMethodLzs)>(c, flushed);
+        case kMethodLz5: return DecodeCodes<DecodeCodeLz5, DecodePosLz5, LengthBase(kMethodLz5)>(c, flushed);
         default: return Flow::kGoOn;
     }
 }
@@ -545,7 +530,7 @@ void DecodeInWindow(FilterContext& c) {
 // A window larger than the window buffer (-lhx-) is bound for the member
 // alone; a context that cannot get it fails the member before reading its data.
 void DecodeMember(FilterContext& c) {
-    c.dictBits = kDictionaryBits[c.header.methodId];
+    c.dictBits = DictionaryBits(c.header.methodId);
     c.windowSize = 1u << c.dictBits;
     if (c.windowSize <= kWindowBufferSize) {
         DecodeInWindow(c);
@@ -570,17 +555,7 @@ void ClearDecodeTables(FilterContext& c) {
 }
 
 void StartMethod(FilterContext& c) {
-    switch (c.header.methodId) {
-        case kMethodLh1: StartLh1(c); break;
-        case kMethodLh2: StartLh2(c); break;
-        case kMethodLh3: StartLh3(c); break;
-        case kMethodLh4:
-        case kMethodLh5:
-        case kMethodLh6:
-        case kMethodLh7:
-        case kMethodLhx: StartStatic(c); break;
-        case kMethodLzs: StartLzs(c); break;
-        case kMethodLz5: StartLz5(c); break;
-        default: break;
-    }
+    if (c.header.methodId >= kMethodCount) return;
+    void (*const start)(FilterContext&) = MethodTable[c.header.methodId].start;
+    if (start != nullptr) start(c);
 }

@@ -1,35 +1,16 @@
-// Member extraction: the method table, the sliding-window decoder frame and
+// Member extraction: the method lookup, the sliding-window decoder frame and
 // its bit reader, and the dispatch to each method's decoders.
 #pragma once
 
 #include <cstdint>
 
 #include "decoding/bit_reader.h"
+#include "extract/method_table.h"
 #include "filter/filter_context.h"
-
-// MethodId values, one per method string of the method table.
-enum MethodId : uint16_t {
-    kMethodLh0 = 0,
-    kMethodLh1 = 1,
-    kMethodLh2 = 2,
-    kMethodLh3 = 3,
-    kMethodLh4 = 4,
-    kMethodLh5 = 5,
-    kMethodLh6 = 6,
-    kMethodLh7 = 7,
-    kMethodLzs = 8,
-    kMethodLz4 = 9,
-    kMethodLz5 = 10,
-    kMethodLhx = 11,
-};
-inline constexpr uint16_t kMethodCount = 12;
 
 // Looks the 5-byte method string up in the method table; true with the
 // MethodId when one of the twelve entries matches exactly.
 bool LookUpMethod(const char methodString[5], uint16_t& methodId);
-
-// Dictionary bits per MethodId (0 for the stored methods).
-extern const uint16_t kDictionaryBits[kMethodCount];
 
 // Extraction of the member whose header stands at the input's current
 // position: 0 success, 1 failure.
@@ -44,7 +25,7 @@ void DecodeMember(FilterContext& context);
 // leaves them: all zero. Done by DecodeMember before the method starts.
 void ClearDecodeTables(FilterContext& context);
 
-// Dispatch by MethodId to the method's start; its code and position decoders
-// are bound into the frame's decoding loop once per member.
+// The method's start from its MethodTable entry; its code and position
+// decoders are bound into the frame's decoding loop once per member.
 void StartMethod(FilterContext& context);
 

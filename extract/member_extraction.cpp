@@ -19,18 +19,6 @@ constexpr uint8_t kFlagByHeaderPosition = 0x01;
 constexpr uint16_t kChunkSize = 8192;
 constexpr uint32_t kErrorMissingRequest = 461;  // SOAbortWithError code
 
-// Method strings, five characters and a zero byte each, searched in order; the
-// last entry ends the table and matches no member.
-constexpr uint16_t kMethodTableEntries = 13;
-constexpr char kMethodTable[kMethodTableEntries][6] = {
-    "-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-",
-    "-lh7-", "-lzs-", "-lz4-", "-lz5-", "-lhx-", {0, 0, 0, 0, 0, 0},
-};
-constexpr uint16_t kMethodIds[kMethodTableEntries] = {
-    kMethodLh0, kMethodLh1, kMethodLh2, kMethodLh3, kMethodLh4, kMethodLh5, kMethodLh6,
-    kMethodLh7, kMethodLzs, kMethodLz4, kMethodLz5, kMethodLhx, 0,
-};
-
 // The request record, read at the host's byte offsets:
 //   0   pointer  output HostStream
 //   20  uint8    flags: bit 0 set = named by header position, clear = by index
@@ -78,9 +66,10 @@ bool InputStandsAt(const FilterContext& c, uint32_t position) {
 }  // namespace
 
 bool LookUpMethod(const char methodString[5], uint16_t& methodId) {
-    for (uint16_t entry = 0; entry < kMethodCount; ++entry) {
-        if (std::memcmp(methodString, kMethodTable[entry], 5) == 0) {
-            methodId = kMethodIds[entry];
+    // Searched in entry order.
+    for (const MethodEntry& entry : MethodTable) {
+        if (std::memcmp(methodString, entry.string, 5) == 0) {
+            methodId = entry.id;
             return true;
         }
     }
@@ -102,7 +91,7 @@ uint16_t ExtractMember(FilterContext& c) {
     uint16_t methodId = 0;
     if (!LookUpMethod(c.header.methodString, methodId)) return 1;
     c.header.methodId = methodId;
-    if (methodId == kMethodLh0 || methodId == kMethodLz4) {
+    if (MethodTable[methodId].stored) {
         CopyStoredMember(c);
     } else {
         DecodeMember(c);

@@ -29,7 +29,7 @@ LAYERS = [
     # the method decoders
     ("methods", ["huffman/", "extract/larc_methods", "extract/larc_codes.h", "extract/lz5_preset.h"], None),
     # the frame that runs a member's decoder, and the stored copy beside it
-    ("frame", ["extract/decoder_frame", "extract/progress_report.h", "extract/stored_copy"], None),
+    ("frame", ["extract/method_table.h", "extract/decoder_frame", "extract/progress_report.h", "extract/stored_copy"], None),
     # members: headers read, listed, extracted; the self-extracting scan
     ("members", ["archive/", "extract/", "filter/self_extracting_scan"], None),
     # the entry points, open and close, the working buffers

@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(LArc, FrameTest, ::testing::Values(kLzs, kLz5), MethodN
 
 TEST(Frame, DictionaryBitsGiveEachMethodsWindow) {
     const uint16_t expected[kMethodCount] = {0, 12, 13, 13, 12, 13, 15, 16, 11, 0, 12, 19};
-    for (uint16_t id = 0; id < kMethodCount; ++id) EXPECT_EQ(kDictionaryBits[id], expected[id]) << id;
+    for (uint16_t id = 0; id < kMethodCount; ++id) EXPECT_EQ(DictionaryBits(id), expected[id]) << id;
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ struct Counts {
 // match copies straight into a vector, counting what was decoded.
 std::vector<uint8_t> DecodeCounting(OpenContext& open, uint16_t method, uint32_t originalSize, Counts& counts) {
     FilterContext& c = open.ctx();
-    c.dictBits = kDictionaryBits[method];
+    c.dictBits = DictionaryBits(method);
     c.windowSize = 1u << c.dictBits;
     if (method == kMethodLh1) {
         StartLh1(c);

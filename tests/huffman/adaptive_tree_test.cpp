@@ -24,7 +24,7 @@ namespace {
 // A member of `method` whose packed data is `bits`, started as the frame does.
 void StartMember(OpenContext& open, uint16_t method, const BitString& bits) {
     FilterContext& c = open.ctx();
-    c.dictBits = kDictionaryBits[method];
+    c.dictBits = DictionaryBits(method);
     c.windowSize = 1u << c.dictBits;
     c.decodedCount = 0;
     std::vector<uint8_t> bytes = bits.Bytes();

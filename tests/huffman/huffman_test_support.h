@@ -71,7 +71,7 @@ inline std::vector<uint8_t> DecodeLikeTheFrame(OpenContext& open, uint16_t metho
     FilterContext& c = open.ctx();
     open.SetInput(packed);
     StartPackedData(static_cast<uint32_t>(packed.size()), c);
-    c.dictBits = kDictionaryBits[methodId];
+    c.dictBits = DictionaryBits(methodId);
     c.windowSize = 1u << c.dictBits;
     std::vector<uint8_t> window(c.windowSize, 0x20);
     const bool lh3 = methodId == kMethodLh3;

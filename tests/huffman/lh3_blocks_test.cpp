@@ -13,7 +13,7 @@ namespace {
 
 void StartLh3Member(OpenContext& open, const BitString& bits) {
     FilterContext& c = open.ctx();
-    c.dictBits = kDictionaryBits[kMethodLh3];
+    c.dictBits = DictionaryBits(kMethodLh3);
     std::vector<uint8_t> bytes = bits.Bytes();
     open.SetInput(bytes);
     StartPackedData(static_cast<uint32_t>(bytes.size()), c);

@@ -42,7 +42,7 @@ BitString& PutOneSymbolBlock(BitString& bits, uint16_t codeCount, uint32_t code,
 
 void StartMethod(OpenContext& open, uint16_t methodId, const BitString& bits) {
     FilterContext& c = open.ctx();
-    c.dictBits = kDictionaryBits[methodId];
+    c.dictBits = DictionaryBits(methodId);
     std::vector<uint8_t> bytes = bits.Bytes();
     open.SetInput(bytes);
     StartPackedData(static_cast<uint32_t>(bytes.size()), c);

@@ -29,7 +29,7 @@ class StaticFastLoop : public testing::TestWithParam<FastLoopCase> {};
 
 TEST_P(StaticFastLoop, DecodesEveryKindOfMatchAsTheModelDoes) {
     const FastLoopCase& param = GetParam();
-    const uint32_t windowSize = 1u << kDictionaryBits[param.methodId];
+    const uint32_t windowSize = 1u << DictionaryBits(param.methodId);
     std::mt19937 random(param.methodId);
     std::vector<Item> items;
     size_t produced = 0;
