@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_host.h"
+#include "host/archive_session.h"
 #include "host/request_builders.h"
 #include "testkit/linked_api.h"
 
@@ -20,6 +21,9 @@ using namespace lzhfuzz;
 // Output beyond this is cancelled at the next progress report, so that a
 // member claiming gigabytes stays quick to run; its bound still holds.
 constexpr uint64_t kOutputCap = 1u << 20;
+
+// The whole listing in one VwStreamRead call.
+constexpr lzhhost::ListingRule kOneCall{.maxCalls = 1, .memberPerCall = false, .stopWhenStalled = false};
 
 struct Progress {
     Random* random;
@@ -45,28 +49,16 @@ std::map<uint32_t, std::vector<uint8_t>> SoundOutputs(const lzhhost::FilterApi& 
     std::map<uint32_t, std::vector<uint8_t>> outputs;
     lzhhost::MemoryStream archive(input.archive);
     archive.setRecording(false);
-    FilterContext* context = api.allocProc();
-    lzhhost::RoutineRecorder recorder;
-    recorder.Install(api, context);
-    uint8_t openInfo[LZH_OPEN_INFO_SIZE] = {};
-    if (api.streamOpen(archive.stream(), input.fileType, "fuzz", openInfo, context) == LZH_OPEN_OK) {
-        api.streamSection(archive.stream(), context);
-        api.streamRead(archive.stream(), context);
-        const auto members = recorder.members();
-        for (size_t i = 0; i < members.size(); ++i) {
-            if (members[i].originalSize > kOutputCap) continue;
+    lzhhost::ArchiveSession session(api);
+    if (session.Open(archive.stream(), input.fileType, "fuzz") == LZH_OPEN_OK) {
+        const lzhhost::Listing listing = session.ListAll({}, true, kOneCall);
+        for (const lzhhost::SessionMember& member : listing.members) {
+            if (member.originalSize > kOutputCap) continue;
             lzhhost::MemoryStream output;
             output.setRecording(false);
-            const auto request = lzhhost::ExtractRequestRecord::ByIndex(output.stream(), static_cast<uint32_t>(i));
-            uint16_t status = 0xFFFF;
-            if (api.doSpecial(archive.stream(), request.data(), nullptr, nullptr, &status, nullptr, context) == 0 &&
-                status == 0) {
-                outputs[members[i].reference[2]] = output.data();
-            }
+            if (session.Extract(member.index, output.stream()).succeeded()) outputs[member.headerPosition] = output.data();
         }
     }
-    api.streamClose(archive.stream(), context);
-    api.freeProc(context);
     return outputs;
 }
 
@@ -83,15 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (faults) AddReadFaults(archive, random);
     const std::map<uint32_t, std::vector<uint8_t>> sound =
         faults ? SoundOutputs(api, input) : std::map<uint32_t, std::vector<uint8_t>>{};
-    FilterContext* context = api.allocProc();
-    lzhhost::RoutineRecorder recorder;
-    recorder.Install(api, context);
-
-    uint8_t openInfo[LZH_OPEN_INFO_SIZE] = {};
-    if (api.streamOpen(archive.stream(), input.fileType, "fuzz", openInfo, context) == LZH_OPEN_OK) {
-        api.streamSection(archive.stream(), context);
-        Require(api.streamRead(archive.stream(), context) <= 1);
-        const auto members = recorder.members();
+    lzhhost::ArchiveSession session(api);
+    if (session.Open(archive.stream(), input.fileType, "fuzz") == LZH_OPEN_OK) {
+        FilterContext* const context = session.context();
+        const lzhhost::Listing listing = session.ListAll({}, true, kOneCall);
+        Require(listing.readCalls == 1 && listing.readResult <= 1);
+        const std::vector<lzhhost::SessionMember>& members = listing.members;
 
         // `bound`: the original size of the member asked for; `header`: its
         // header position where known.
@@ -123,21 +112,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         };
         for (size_t i = 0; i < members.size(); ++i) {
-            extract(false, static_cast<uint32_t>(i), 0, members[i].originalSize, members[i].reference[2]);
+            extract(false, static_cast<uint32_t>(i), 0, members[i].originalSize, members[i].headerPosition);
         }
         extract(false, static_cast<uint32_t>(members.size()), 0, 0);
         for (int n = 0; n < 4; ++n) {
             uint64_t position = random.Next() % (input.archive.size() + 32);
             if (!members.empty() && random.OneIn(2)) {
                 // A listed header, or a few bytes off one.
-                position = members[random.Next() % members.size()].reference[2];
+                position = members[random.Next() % members.size()].headerPosition;
                 if (random.OneIn(2)) position += random.Next() % 8;
             }
             extract(true, 0, static_cast<uint32_t>(position), ClaimedOriginalSize(input.archive, position));
         }
-        for (uint32_t code : recorder.abortCodes()) Require(code == 9 || code == 461);
+        for (uint32_t code : listing.abortCodes) Require(code == 9 || code == 461);
+        for (uint32_t code : session.routines().abortCodes()) Require(code == 9 || code == 461);
     }
-    api.streamClose(archive.stream(), context);
-    api.freeProc(context);
     return 0;
 }

@@ -96,6 +96,9 @@ public:
 
     bool isOpen() const { return open_; }
     FilterContext* context() const { return context_; }
+    // The routines' record since the listing's last call: what the filter
+    // sent while extracting (the abort codes among them).
+    const RoutineRecorder& routines() const { return recorder_; }
     std::string openInfoName() const;  // the type name the open wrote, if any
 
 private:
