@@ -37,7 +37,7 @@ std::string ArchiveSession::openInfoName() const {
 }
 
 Listing ArchiveSession::ListAll(const std::function<void(const SessionMember&)>& onMember, bool keepMembers,
-                                const ListingRule& rule) {
+                                const ListingRule& rule, const std::function<void(const ListedMember&)>& onRecord) {
     Listing listing;
     if (context_ == nullptr) {
         listing.end = ListingEnd::kOtherError;
@@ -47,7 +47,7 @@ Listing ArchiveSession::ListAll(const std::function<void(const SessionMember&)>&
     const int32_t answer = rule.memberPerCall ? 1 : 0;
     recorder_.breakAnswer = [answer](size_t) { return answer; };
     recorder_.Clear();
-    api_.streamSection(archive_, context_);
+    listing.sectionResult = api_.streamSection(archive_, context_);
     recorder_.Clear();
     for (size_t call = 0;; ++call) {
         if (call == rule.maxCalls) {
@@ -59,6 +59,7 @@ Listing ArchiveSession::ListAll(const std::function<void(const SessionMember&)>&
         ++listing.readCalls;
         const std::vector<ListedMember>& sent = recorder_.members();
         for (const ListedMember& m : sent) {
+            if (onRecord) onRecord(m);
             SessionMember member;
             member.index = listing.count++;
             member.name = m.name;
@@ -71,7 +72,8 @@ Listing ArchiveSession::ListAll(const std::function<void(const SessionMember&)>&
         }
         const std::vector<uint32_t> aborts = recorder_.abortCodes();
         listing.abortCodes.insert(listing.abortCodes.end(), aborts.begin(), aborts.end());
-        bool ended = recorder_.endBreaks() > 0;
+        listing.endBreaks += recorder_.endBreaks();
+        const bool ended = recorder_.endBreaks() > 0;
         bool progressed = !sent.empty();
         recorder_.Clear();
         if (!aborts.empty() || result != 0) {

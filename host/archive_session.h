@@ -51,8 +51,10 @@ struct Listing {
     ListingEnd end = ListingEnd::kComplete;
     uint32_t abortCode = 0;               // the first of abortCodes, 0 when none
     std::vector<uint32_t> abortCodes;     // every SOAbortWithError of the listing
+    int32_t sectionResult = 0;            // VwStreamSection's result
     int32_t readResult = 0;               // the last VwStreamRead's result
     size_t readCalls = 0;
+    size_t endBreaks = 0;                 // end breaks the filter sent
 };
 
 struct Extraction {
@@ -82,9 +84,10 @@ public:
     // listing fails. The recorder is emptied after every call, so memory grows
     // with the members only, not with the calls. `onMember` sees each member
     // as it arrives (optional); with `keepMembers` false the members are not
-    // kept in the Listing. `rule` says how the calls are made and bounded.
+    // kept in the Listing. `rule` says how the calls are made and bounded;
+    // `onRecord` sees each record as the filter sent it, every field.
     Listing ListAll(const std::function<void(const SessionMember&)>& onMember = {}, bool keepMembers = true,
-                    const ListingRule& rule = {});
+                    const ListingRule& rule = {}, const std::function<void(const ListedMember&)>& onRecord = {});
 
     // Extracts the member with listing index `index` to `output`.
     Extraction Extract(uint32_t index, HostStream* output, const ProgressFn& progress = {});

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/archive_session.h"
 #include "host/filter_api.h"
 #include "host/memory_stream.h"
 #include "host/routine_recorder.h"
@@ -36,7 +37,7 @@ public:
     ConformanceHost(const ConformanceHost&) = delete;
     ConformanceHost& operator=(const ConformanceHost&) = delete;
 
-    bool hasContext() const { return context_ != nullptr; }
+    bool hasContext() const { return session_.context() != nullptr; }
     int32_t openResult() const { return openResult_; }
 
     // VwStreamSection, then VwStreamRead until a call ends with the end break
@@ -48,12 +49,9 @@ public:
     ExtractionOutcome Extract(uint32_t index);
 
 private:
-    lzhhost::FilterApi api_;
     lzhhost::MemoryStream input_;
-    lzhhost::RoutineRecorder recorder_;
-    FilterContext* context_ = nullptr;
+    lzhhost::ArchiveSession session_;  // after the stream it reads, so closed before it
     int32_t openResult_ = -1;
-    uint8_t openInfo_[LZH_OPEN_INFO_SIZE] = {};
 };
 
 }  // namespace lzhtest
