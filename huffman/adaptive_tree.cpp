@@ -116,8 +116,9 @@ void StartAdaptive(FilterContext& context) {
     const DecoderBuffers& b = context.buffers;
     const int32_t n = static_cast<int32_t>(context.symbolCount);
     context.escapeSymbol =
-        context.symbolCount < static_cast<uint32_t>(context.maxMatch) + kAdaptiveMatchSymbolBias + 1 ? context.symbolCount - 1
-                                                                                        : kNoEscapeSymbol;
+        context.symbolCount < static_cast<uint32_t>(context.maxMatch) + kAdaptiveMatchSymbolBias + 1
+            ? context.symbolCount - 1
+            : kNoEscapeSymbol;
     // The whole pool and every node's block, the position tree's included: a
     // node just above either tree then carries block 0, which no block in use
     // has, and each number handed out during the member is unique.

@@ -116,10 +116,12 @@ uint16_t DecodeCodeLh3(FilterContext& context) {
     --context.lh3CodesLeftInBlock;
 
     uint16_t sym = 0;
-    if (!DecodeTableSymbol(context.buffers.codeTable, context.buffers.codeLengths, kLh3CodeSymbolCount, kLh3CodeTableBits,
-                           context, sym))
+    if (!DecodeTableSymbol(context.buffers.codeTable, context.buffers.codeLengths, kLh3CodeSymbolCount,
+                           kLh3CodeTableBits, context, sym))
         return 0;
-    if (sym == kLh3LengthEscapeSymbol) return static_cast<uint16_t>(kLh3LengthEscapeSymbol + ReadBits(kLh3LengthEscapeBits, context));
+    if (sym == kLh3LengthEscapeSymbol) {
+        return static_cast<uint16_t>(kLh3LengthEscapeSymbol + ReadBits(kLh3LengthEscapeBits, context));
+    }
     return sym;
 }
 
@@ -127,7 +129,8 @@ uint16_t DecodePosSixBit(FilterContext& context) {
     if (context.tableCorrupt != 0) return 0;
     const uint16_t symbols = static_cast<uint16_t>(context.posCodeCount);
     uint16_t sym = 0;
-    if (!DecodeTableSymbol(context.buffers.posTable, context.buffers.posLengths, symbols, kSixBitPosTableBits, context, sym))
+    if (!DecodeTableSymbol(context.buffers.posTable, context.buffers.posLengths, symbols, kSixBitPosTableBits, context,
+                           sym))
         return 0;
     return static_cast<uint16_t>((sym << kSixBitPosLowBits) + ReadBits(kSixBitPosLowBits, context));
 }

@@ -197,8 +197,8 @@ uint16_t DecodeCodeStatic(FilterContext& context) {
     --context.codesLeftInBlock;
 
     uint16_t sym = 0;
-    if (!DecodeTableSymbol(context.buffers.codeTable, context.buffers.codeLengths, kStaticCodeSymbolCount, kStaticCodeTableBits,
-                           context, sym))
+    if (!DecodeTableSymbol(context.buffers.codeTable, context.buffers.codeLengths, kStaticCodeSymbolCount,
+                           kStaticCodeTableBits, context, sym))
         return 0;
     return sym;
 }
@@ -207,7 +207,8 @@ uint32_t DecodePosStatic(FilterContext& context) {
     if (context.tableCorrupt != 0) return 0;
     const uint16_t symbols = static_cast<uint16_t>(context.blockPosCodeCount);
     uint16_t sym = 0;
-    if (!DecodeTableSymbol(context.buffers.posTable, context.buffers.posLengths, symbols, kStaticPosTableBits, context, sym))
+    if (!DecodeTableSymbol(context.buffers.posTable, context.buffers.posLengths, symbols, kStaticPosTableBits, context,
+                           sym))
         return 0;
     if (sym == 0) return 0;
     // Up to 18 low bits (-lhx-); ReadBits takes at most 16 at a time.

@@ -26,10 +26,13 @@ LAYERS = [
     # what every decoder shares: bit reader, window copies, table build, tree
     # walk; never the frame, never a call to the host but the bit reader's reads
     ("decoding", ["decoding/"], ["platform", "interface", "context"]),
+    # the window as the frame writes it (flushes, progress, long copies) and the
+    # frame's state in locals, for the frame and the methods' fast loops
+    ("window", ["extract/frame_window", "extract/progress_report.h"], None),
     # the method decoders
     ("methods", ["huffman/", "extract/larc_methods", "extract/larc_codes.h", "extract/lz5_preset.h"], None),
     # the frame that runs a member's decoder, and the stored copy beside it
-    ("frame", ["extract/method_table.h", "extract/decoder_frame", "extract/progress_report.h", "extract/stored_copy"], None),
+    ("frame", ["extract/method_table.h", "extract/decoder_frame", "extract/stored_copy"], None),
     # members: headers read, listed, extracted; the self-extracting scan
     ("members", ["archive/", "extract/", "filter/self_extracting_scan"], None),
     # the entry points, open and close, the working buffers

@@ -1,0 +1,54 @@
+// The fast loop of -lh1- and -lh2- (adaptive_fast_loop.h).
+#include "huffman/adaptive_fast_loop.h"
+
+#include "huffman/adaptive_codes.h"
+#include "huffman/adaptive_counting.h"
+#include "huffman/adaptive_fast_path.h"
+#include "huffman/adaptive_tree.h"
+#include "huffman/huffman_tables.h"
+
+template <bool kSixBitPositions>
+Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
+    if (c.tableCorrupt != 0 || c.bitCount < kBitsKeptAhead) return Flow::kGoOn;
+    const int16_t* const nodeChild = c.buffers.nodeChild;
+    const uint16_t* const posTable = c.buffers.posTable;
+    const uint8_t* const posLengths = c.buffers.posLengths;
+    const uint16_t posSymbols = static_cast<uint16_t>(c.posCodeCount);
+    const uint32_t escapeSymbol = c.escapeSymbol;
+    FastFrame f(c, flushed);
+    TreeArrays tree(c);
+    while (f.GoesOn()) {
+        const WalkedLeaf walked = WalkCodeTree(nodeChild, f.bits);
+        uint16_t code = LeafSymbol(walked.value);
+        // The counting starts at the leaf the walk ended on, without asking
+        // symbolLeaf, so its first loads need not wait for the walk's last.
+        UpdateCodeOn(tree, code, walked.node, c);
+        if (code <= 0xFF) {
+            if (f.Literal(static_cast<uint8_t>(code)) == Flow::kStop) {
+                tree.Store(c);
+                return Flow::kStop;
+            }
+            continue;
+        }
+        if (code == escapeSymbol) code = static_cast<uint16_t>(code + f.bits.Read(kAdaptiveEscapeBits));
+        uint16_t position;
+        if (!kSixBitPositions || !TryDecodePosSixBit(posTable, posLengths, posSymbols, f.bits, position)) {
+            f.Store();
+            tree.Store(c);
+            position = kSixBitPositions ? DecodePosSixBit(c) : DecodePosAdaptive(c);
+            if (DataStopped(c)) return Flow::kGoOn;
+            f.Load();
+            tree.blocksInUse = c.blocksInUse;
+        }
+        if (f.Match(static_cast<uint32_t>(code - kAdaptiveMatchSymbolBias), position) == Flow::kStop) {
+            tree.Store(c);
+            return Flow::kStop;
+        }
+    }
+    tree.Store(c);
+    f.Store();
+    return Flow::kGoOn;
+}
+
+template Flow DecodeAdaptiveRun<true>(FilterContext& c, uint32_t& flushed);   // -lh1-
+template Flow DecodeAdaptiveRun<false>(FilterContext& c, uint32_t& flushed);  // -lh2-
