@@ -68,8 +68,10 @@ int32_t VwStreamOpen(HostStream* stream, uint16_t fileType, const char* /*fileNa
             }
         }
         // Archives of later self-extractors start beyond the first 4,096
-        // bytes: there only a sound header is taken.
-        if (!found) found = FindSoundHeader(c, p);
+        // bytes: there only a sound header is taken. Only when all of those
+        // bytes arrived: a program shorter than that carries no archive
+        // behind them, and one whose read failed is not known to hold none.
+        if (!found && n == kSfxScanBytes) found = FindSoundHeader(c, p);
         if (!found) return LZH_OPEN_NO_HEADER;
         InputSeek(c, 0, static_cast<int32_t>(p));
         TakeFirstHeaderPosition(c, p);
