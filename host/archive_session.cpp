@@ -130,7 +130,7 @@ void ArchiveSession::Close() {
 std::string OpenResultText(int32_t result) {
     switch (result) {
     case LZH_OPEN_OK: return "opened";
-    case LZH_OPEN_NO_HEADER: return "no LZH header found in the first 4,096 bytes of the self-extracting file";
+    case LZH_OPEN_NO_HEADER: return "no LZH archive found in the first 256 KiB of the self-extracting file";
     case LZH_OPEN_NO_MEMORY: return "out of memory for the working buffers";
     case LZH_OPEN_BAD_TYPE: return "file type not handled by the filter";
     case ArchiveSession::kNoContext: return "out of memory for the filter context";

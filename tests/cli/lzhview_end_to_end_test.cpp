@@ -96,7 +96,7 @@ TEST_F(Lzhview, AFileWithoutAHeaderSaysWhy) {
     WriteFile(Path("tiny.exe"), std::vector<uint8_t>(10, 'M'));
     RunResult r = Run({"list", Path("tiny.exe")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_THAT(r.err, HasSubstr("no LZH header found"));
+    EXPECT_THAT(r.err, HasSubstr("no LZH archive found in the first 256 KiB"));
 }
 
 TEST_F(Lzhview, ShiftJisAndChosenEncodingsShowAsUtf8) {
