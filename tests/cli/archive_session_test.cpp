@@ -91,7 +91,7 @@ TEST(ArchiveSession, AnInvalidHeaderEndsTheListingWithError9) {
 }
 
 TEST(ArchiveSession, OpenResultsInWords) {
-    EXPECT_NE(lzhhost::OpenResultText(9).find("no LZH header"), std::string::npos);
+    EXPECT_NE(lzhhost::OpenResultText(9).find("no LZH archive found in the first 256 KiB"), std::string::npos);
     EXPECT_NE(lzhhost::OpenResultText(13).find("memory"), std::string::npos);
     EXPECT_NE(lzhhost::OpenResultText(14).find("file type"), std::string::npos);
 }
