@@ -9,15 +9,6 @@
 
 namespace {
 
-std::string ListedBytes(const std::vector<uint32_t>& characters) {
-    std::string out;
-    for (uint32_t c : characters) {
-        if (c > 0xFF) out.push_back(static_cast<char>(c >> 8));
-        out.push_back(static_cast<char>(c & 0xFF));
-    }
-    return out;
-}
-
 // jlha's path as the listing sends it: backslashes, at most 255 bytes.
 std::string Listed(const std::string& path) {
     std::string out = path.substr(0, 255);
@@ -48,7 +39,7 @@ TEST_P(HeaderFixtures, ListsEveryMemberWithItsNameAndSize) {
     const auto& members = l.recorder().members();
     ASSERT_EQ(members.size(), files.size());
     for (size_t i = 0; i < members.size(); ++i) {
-        EXPECT_EQ(ListedBytes(members[i].name), Listed(files[i]->path)) << i;
+        EXPECT_EQ(lzhtest::ListedBytes(members[i].name), Listed(files[i]->path)) << i;
         EXPECT_EQ(std::to_string(members[i].originalSize), files[i]->original) << i;
     }
 }
@@ -56,11 +47,6 @@ TEST_P(HeaderFixtures, ListsEveryMemberWithItsNameAndSize) {
 std::vector<std::string> Archives() { return lzhtest::HeaderFacts().archives; }
 
 INSTANTIATE_TEST_SUITE_P(Jlha, HeaderFixtures, ::testing::ValuesIn(Archives()),
-                         [](const ::testing::TestParamInfo<std::string>& archive) {
-                             std::string name = archive.param;
-                             for (char& c : name)
-                                 if (c == '.') c = '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<std::string>& archive) { return lzhtest::ArchiveTestName(archive.param); });
 
 }  // namespace

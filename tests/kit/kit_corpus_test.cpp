@@ -28,15 +28,6 @@ std::vector<uint8_t> Slurp(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string ListedBytes(const std::vector<uint32_t>& characters) {
-    std::string out;
-    for (uint32_t c : characters) {
-        if (c > 0xFF) out.push_back(static_cast<char>(c >> 8));
-        out.push_back(static_cast<char>(c & 0xFF));
-    }
-    return out;
-}
-
 std::string Text(const uint8_t* bytes, size_t length) { return {reinterpret_cast<const char*>(bytes), length}; }
 
 bool EndsNormally(lzhkit_status s) {
@@ -129,7 +120,7 @@ TEST_F(KitCorpus, KitAndFilterAgreeOnEveryHeader) {
                 const size_t i = kitListed.size();
                 kitListed.push_back(static_cast<uint32_t>(position));
                 if (i < members.size()) {
-                    EXPECT_EQ(ListedBytes(members[i].name), m->listed_name);
+                    EXPECT_EQ(lzhtest::ListedBytes(members[i].name), m->listed_name);
                     EXPECT_EQ(members[i].originalSize, m->original_size);
                     const uint32_t dosDateTime = (uint32_t{m->dos_date} << 16) | m->dos_time;
                     EXPECT_EQ(members[i].dosDateTime, dosDateTime != 0 ? dosDateTime : 0x21223801u);

@@ -33,16 +33,6 @@ std::string Hex(const uint8_t* bytes, size_t length) {
     return out;
 }
 
-// The listing's characters back into bytes (a double-byte character as two).
-std::string Bytes(const std::vector<uint32_t>& characters) {
-    std::string out;
-    for (uint32_t c : characters) {
-        if (c > 0xFF) out.push_back(static_cast<char>(c >> 8));
-        out.push_back(static_cast<char>(c & 0xFF));
-    }
-    return out;
-}
-
 // The member's path as the manifest writes it: folder and name, '/' for 0xFF.
 std::string RawPath(const lzhkit_member& m) {
     std::vector<uint8_t> path(m.folder, m.folder + m.folder_length);
@@ -90,8 +80,8 @@ TEST_F(KitFixtures, DetailsEqualTheListingAndWhatJlhaWrote) {
             const lzhkit_member* m = nullptr;
             ASSERT_EQ(lzhkit_read_member(reader_, kitStream.stream(), members[i].reference[2], &m), LZHKIT_OK);
             // What the filter listed.
-            EXPECT_EQ(std::string(m->listed_name), Bytes(members[i].name));
-            EXPECT_EQ(std::string(m->listed_system), Bytes(members[i].osName));
+            EXPECT_EQ(std::string(m->listed_name), lzhtest::ListedBytes(members[i].name));
+            EXPECT_EQ(std::string(m->listed_system), lzhtest::ListedBytes(members[i].osName));
             EXPECT_EQ(m->original_size, members[i].originalSize);
             uint32_t dosDateTime = (uint32_t{m->dos_date} << 16) | m->dos_time;
             EXPECT_EQ(dosDateTime != 0 ? dosDateTime : 0x21223801u, members[i].dosDateTime);
@@ -147,7 +137,7 @@ TEST(KitAllFixtures, WalkMeetsEveryListedMemberAndEndsAtTheEndByte) {
             if (!IsDirectoryName(m->listed_name)) {
                 ASSERT_LT(listed, members.size());
                 EXPECT_EQ(members[listed].reference[2], position);
-                EXPECT_EQ(Bytes(members[listed].name), m->listed_name);
+                EXPECT_EQ(lzhtest::ListedBytes(members[listed].name), m->listed_name);
                 EXPECT_EQ(members[listed].originalSize, m->original_size);
                 const uint32_t dosDateTime = (uint32_t{m->dos_date} << 16) | m->dos_time;
                 EXPECT_EQ(members[listed].dosDateTime, dosDateTime != 0 ? dosDateTime : 0x21223801u);

@@ -14,15 +14,6 @@ namespace {
 
 std::string Text(const uint8_t* bytes, size_t length) { return {reinterpret_cast<const char*>(bytes), length}; }
 
-std::string ListedBytes(const std::vector<uint32_t>& characters) {
-    std::string out;
-    for (uint32_t c : characters) {
-        if (c > 0xFF) out.push_back(static_cast<char>(c >> 8));
-        out.push_back(static_cast<char>(c & 0xFF));
-    }
-    return out;
-}
-
 // Folder and name as jlha was given them: 0xFF as '/', a link as name|target.
 std::string Path(const lzhkit_member& m) {
     std::string path = Text(m.folder, m.folder_length) + Text(m.name, m.name_length);
@@ -105,7 +96,7 @@ TEST_P(KitHeaderFixtures, EveryHeaderAsJlhaWroteItAndAsTheFilterListedIt) {
         if (!IsDirectoryName(m->listed_name)) {
             ASSERT_LT(listed, members.size());
             EXPECT_EQ(members[listed].reference[2], position);
-            EXPECT_EQ(ListedBytes(members[listed].name), m->listed_name);
+            EXPECT_EQ(lzhtest::ListedBytes(members[listed].name), m->listed_name);
             EXPECT_EQ(members[listed].originalSize, m->original_size);
             EXPECT_EQ(members[listed].dosDateTime, (uint32_t{m->dos_date} << 16) | m->dos_time);
             ++listed;
@@ -122,11 +113,6 @@ TEST_P(KitHeaderFixtures, EveryHeaderAsJlhaWroteItAndAsTheFilterListedIt) {
 std::vector<std::string> Archives() { return lzhtest::HeaderFacts().archives; }
 
 INSTANTIATE_TEST_SUITE_P(Jlha, KitHeaderFixtures, ::testing::ValuesIn(Archives()),
-                         [](const ::testing::TestParamInfo<std::string>& archive) {
-                             std::string name = archive.param;
-                             for (char& c : name)
-                                 if (c == '.') c = '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<std::string>& archive) { return lzhtest::ArchiveTestName(archive.param); });
 
 }  // namespace

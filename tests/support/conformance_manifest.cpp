@@ -78,4 +78,13 @@ std::string ArchiveTestName(const std::string& archive) {
     return name;
 }
 
+std::string ListedBytes(const std::vector<uint32_t>& characters) {
+    std::string out;
+    for (uint32_t c : characters) {
+        if (c > 0xFF) out.push_back(static_cast<char>(c >> 8));
+        out.push_back(static_cast<char>(c & 0xFF));
+    }
+    return out;
+}
+
 }  // namespace lzhtest

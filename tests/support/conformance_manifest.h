@@ -39,4 +39,8 @@ std::vector<uint8_t> FromHex(const std::string& hex);
 // characters as one '_'.
 std::string ArchiveTestName(const std::string& archive);
 
+// A listed name's characters back into its bytes (a double-byte character
+// as two), as manifests and fixture facts hold names.
+std::string ListedBytes(const std::vector<uint32_t>& characters);
+
 }  // namespace lzhtest
