@@ -14,6 +14,7 @@
 //     stream, or another header sound by the rules above.
 #include "filter/self_extracting_scan.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "archive/member_header_parser.h"
@@ -41,12 +42,35 @@ bool HasHeaderShape(const uint8_t* b, uint32_t p) {
     return b[p + 2] == '-' && b[p + 3] == 'l' && b[p + 6] == '-' && b[p + 20] <= kHighestLevel;
 }
 
+// What the search's reads have shown of the stream: bytes up to `extent`
+// arrived, and a read that came back short shows the stream ends at or
+// before where it stopped (`end`). In a stream that reads true the extent
+// never passes the end; where it does, a read failed, and the search takes
+// nothing, so that a failure never makes it take a later place for the
+// archive's start.
+struct SearchReads {
+    uint64_t extent = 0;
+    uint64_t end = UINT64_MAX;
+    bool failed = false;
+
+    uint32_t Read(FilterContext& c, uint32_t position, void* buffer, uint32_t count) {
+        const uint32_t got = InputRead(c, buffer, count);
+        const uint64_t reached = uint64_t{position} + got;
+        if (reached > extent) extent = reached;
+        if (got < count && reached < end) end = reached;
+        if (extent > end) failed = true;
+        return got;
+    }
+};
+
 // The bytes from a candidate's first byte on as the header parser's source.
 // Its working memory is the window behind the fixed-part buffer (nothing is
 // allocated: an extended header too large for it makes the candidate
 // unsound), and it notes where extended header 0x00 holds a CRC.
 struct CandidateInput {
     FilterContext& context;
+    SearchReads& reads;
+    uint32_t start;  // the candidate's position
     uint8_t* scratch;
     uint32_t scratchBytes;
     uint32_t offset = 0;  // where the stream stands, counted from the candidate's first byte
@@ -54,7 +78,7 @@ struct CandidateInput {
     uint16_t crc = 0;
 
     uint32_t Read(void* buffer, uint32_t count) {
-        const uint32_t got = InputRead(context, buffer, count);
+        const uint32_t got = reads.Read(context, start + offset, buffer, count);
         offset += got;
         return got;
     }
@@ -82,13 +106,14 @@ bool KnownMethod(const char methodString[5]) {
 
 // The CRC-16 of the `span` bytes from `position` on, with the two bytes at
 // crcAt counted as zeros, read in window-sized blocks.
-bool CrcMatches(FilterContext& c, uint32_t position, uint32_t span, uint32_t crcAt, uint16_t stored) {
+bool CrcMatches(FilterContext& c, SearchReads& reads, uint32_t position, uint32_t span, uint32_t crcAt,
+                uint16_t stored) {
     uint8_t* const window = c.buffers.window;
     InputSeek(c, 0, static_cast<int32_t>(position));
     uint16_t crc = 0;
     for (uint32_t done = 0; done < span;) {
         const uint32_t count = span - done < kWindowBufferSize ? span - done : kWindowBufferSize;
-        if (InputRead(c, window, count) != count) return false;
+        if (reads.Read(c, position + done, window, count) != count) return false;
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t at = done + i;
             crc = UpdateCrc16(crc, at == crcAt || at == crcAt + 1 ? uint8_t{0} : window[i]);
@@ -100,10 +125,10 @@ bool CrcMatches(FilterContext& c, uint32_t position, uint32_t span, uint32_t crc
 
 // The header at `position` is sound by itself; `next` is where the header
 // after its member would begin.
-bool SoundHeaderAt(FilterContext& c, uint32_t position, uint32_t& next) {
+bool SoundHeaderAt(FilterContext& c, SearchReads& reads, uint32_t position, uint32_t& next) {
     uint8_t* const window = c.buffers.window;
     InputSeek(c, 0, static_cast<int32_t>(position));
-    CandidateInput input{c, window + kFixedPartBuffer, kWindowBufferSize - kFixedPartBuffer};
+    CandidateInput input{c, reads, position, window + kFixedPartBuffer, kWindowBufferSize - kFixedPartBuffer};
     MemberHeader header;
     if (ParseMemberHeader(header, input, window, kFixedPartBuffer) != HeaderOutcome::kRead) return false;
     if (!KnownMethod(header.methodString)) return false;
@@ -115,7 +140,7 @@ bool SoundHeaderAt(FilterContext& c, uint32_t position, uint32_t& next) {
         if (sum != header.headerSum) return false;
     } else if (input.crcAt != 0) {
         const uint32_t span = header.level == 2 ? Le16(window) : Le32(window + kLevel3LengthAt);
-        if (input.crcAt + 2 > span || !CrcMatches(c, position, span, input.crcAt, input.crc)) return false;
+        if (input.crcAt + 2 > span || !CrcMatches(c, reads, position, span, input.crcAt, input.crc)) return false;
     }
     const uint64_t end = uint64_t{position} + header.headerLength + header.packedSize;
     if (end > kUnknownPosition) return false;
@@ -125,14 +150,14 @@ bool SoundHeaderAt(FilterContext& c, uint32_t position, uint32_t& next) {
 
 // Where the header after a sound one would begin: the end marker, the end of
 // the stream, or a sound header; the byte before it must be in the stream.
-bool ArchiveGoesOnAt(FilterContext& c, uint32_t next) {
+bool ArchiveGoesOnAt(FilterContext& c, SearchReads& reads, uint32_t next) {
     InputSeek(c, 0, static_cast<int32_t>(next - 1));
     uint8_t bytes[2] = {};
-    const uint32_t got = InputRead(c, bytes, 2);
+    const uint32_t got = reads.Read(c, next - 1, bytes, 2);
     if (got == 0) return false;
     if (got == 1 || bytes[1] == 0) return true;
     uint32_t after = 0;
-    return SoundHeaderAt(c, next, after);
+    return SoundHeaderAt(c, reads, next, after);
 }
 
 }  // namespace
@@ -142,14 +167,18 @@ bool ArchiveGoesOnAt(FilterContext& c, uint32_t next) {
 // shape is tried whole before the scan goes on.
 bool FindSoundHeader(FilterContext& c, uint32_t& position) {
     uint8_t* const block = c.ioBuffer;
+    SearchReads reads;
     for (uint32_t base = 0; base < kSoundHeaderScanBytes;) {
         InputSeek(c, 0, static_cast<int32_t>(base));
-        const uint32_t n = InputRead(c, block, kIoBufferSize);
+        const uint32_t n = reads.Read(c, base, block, kIoBufferSize);
+        if (reads.failed) return false;
         if (n <= kShapeSpan) return false;
         for (uint32_t q = 0; q + kShapeSpan < n && base + q < kSoundHeaderScanBytes; ++q) {
             if (!HasHeaderShape(block, q)) continue;
             uint32_t next = 0;
-            if (SoundHeaderAt(c, base + q, next) && ArchiveGoesOnAt(c, next)) {
+            const bool sound = SoundHeaderAt(c, reads, base + q, next) && ArchiveGoesOnAt(c, reads, next);
+            if (reads.failed) return false;
+            if (sound) {
                 position = base + q;
                 return true;
             }
