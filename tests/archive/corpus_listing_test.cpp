@@ -35,11 +35,6 @@ bool Readable(const Row& r) {
     return form == 20 || form == 22 || form == 23 || form >= 25;
 }
 
-std::vector<uint8_t> Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The manifest's name as the filter lists it, where that can be told:
 // backslashes, and lower case when compared.
 std::string Folded(const std::string& name) {
@@ -79,7 +74,7 @@ protected:
         const std::vector<Row>& rows = byArchive_.at(archive);
         const fs::path path = root_ / archive;
         ASSERT_TRUE(fs::exists(path));
-        lzhhost::MemoryStream stream(Slurp(path));
+        lzhhost::MemoryStream stream(lzhtest::ReadFileBytes(path.string()));
         lzhhost::ArchiveSession session(lzhtest::LinkedApi());
         const uint16_t fileType = static_cast<uint16_t>(std::stoi(rows[0]["filetype"]));
         const int32_t opened = session.Open(stream.stream(), fileType, path.string());

@@ -23,11 +23,6 @@ namespace fs = std::filesystem;
 
 using Row = lzhtest::ManifestRow;
 
-std::vector<uint8_t> Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string Text(const uint8_t* bytes, size_t length) { return {reinterpret_cast<const char*>(bytes), length}; }
 
 bool EndsNormally(lzhkit_status s) {
@@ -58,7 +53,7 @@ TEST_F(KitCorpus, KitAndFilterAgreeOnEveryHeader) {
     for (const std::string& archive : order_) {
         SCOPED_TRACE(archive);
         const std::vector<Row>& rows = byArchive_[archive];
-        const std::vector<uint8_t> bytes = Slurp(root_ / archive);
+        const std::vector<uint8_t> bytes = lzhtest::ReadFileBytes((root_ / archive).string());
         lzhhost::MemoryStream stream(bytes);
         lzhhost::FilterApi api = lzhtest::LinkedApi();
         lzhhost::RoutineRecorder recorder;

@@ -18,11 +18,6 @@ namespace {
 
 using Row = lzhtest::ManifestRow;
 
-std::vector<uint8_t> Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string Hex(const uint8_t* bytes, size_t length) {
     static const char kDigits[] = "0123456789abcdef";
     std::string out;
@@ -63,7 +58,7 @@ TEST_F(KitFixtures, DetailsEqualTheListingAndWhatJlhaWrote) {
     ASSERT_FALSE(order_.empty());
     for (const std::string& archive : order_) {
         SCOPED_TRACE(archive);
-        const std::vector<uint8_t> bytes = Slurp(std::string(LZH_FIXTURE_DIR) + "/" + archive);
+        const std::vector<uint8_t> bytes = lzhtest::ReadFileBytes(std::string(LZH_FIXTURE_DIR) + "/" + archive);
         lzhtest::Listing listing(bytes);
         ASSERT_EQ(listing.openResult(), LZH_OPEN_OK);
         ASSERT_EQ(listing.Read(), 0);
@@ -124,7 +119,7 @@ TEST(KitAllFixtures, WalkMeetsEveryListedMemberAndEndsAtTheEndByte) {
     lzhkit_reader* reader = lzhkit_reader_new();
     for (const fs::path& path : archives) {
         SCOPED_TRACE(path.string());
-        const std::vector<uint8_t> bytes = Slurp(path.string());
+        const std::vector<uint8_t> bytes = lzhtest::ReadFileBytes(path.string());
         lzhtest::Listing listing(bytes);
         ASSERT_EQ(listing.Read(), 0);
         const auto& members = listing.recorder().members();
