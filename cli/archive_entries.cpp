@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/member_name.h"
-#include "filter/host_interface.h"
+#include "lzhfilter/host_interface.h"
 
 namespace lzhview {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <filesystem>
 
-#include "filter/host_interface.h"
+#include "lzhfilter/host_interface.h"
 
 namespace lzhview {
 

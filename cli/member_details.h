@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/lzhkit.h"
+#include "lzhfilter/lzhkit.h"
 
 namespace lzhview {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/file_stream.h"
-#include "kit/lzhkit.h"
+#include "lzhfilter/lzhkit.h"
 
 namespace lzhview {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "filter/host_interface.h"
+#include "lzhfilter/host_interface.h"
 #include "host/stream_object.h"
 
 namespace lzhview {

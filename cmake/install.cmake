@@ -6,9 +6,9 @@ include(CMakePackageConfigHelpers)
 set_target_properties(lzhfilter PROPERTIES INSTALL_RPATH "$ORIGIN")
 set_target_properties(brelvin PROPERTIES PUBLIC_HEADER "")
 set_target_properties(lzhview PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-set_target_properties(lzhfilter PROPERTIES PUBLIC_HEADER filter/host_interface.h)
+set_target_properties(lzhfilter PROPERTIES PUBLIC_HEADER include/lzhfilter/host_interface.h)
 target_include_directories(lzhfilter INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-set_target_properties(lzhkit PROPERTIES PUBLIC_HEADER kit/lzhkit.h INSTALL_RPATH "$ORIGIN")
+set_target_properties(lzhkit PROPERTIES PUBLIC_HEADER include/lzhfilter/lzhkit.h INSTALL_RPATH "$ORIGIN")
 target_include_directories(lzhkit INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
 install(TARGETS lzhfilter EXPORT lzhfilterTargets

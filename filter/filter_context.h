@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/host_interface.h"
+#include "lzhfilter/host_interface.h"
 #include "filter/member_record.h"
 
 // Sizes of the working buffers, allocated at open in this order.

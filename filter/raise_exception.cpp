@@ -1,6 +1,6 @@
 #include "filter/raise_exception.h"
 
-#include "filter/host_interface.h"
+#include "lzhfilter/host_interface.h"
 
 // The exception's type information stays local to the library (no dynamic
 // symbol for it); a host's catch matches it by the type's mangled name.

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "filter/host_interface.h"
+#include "lzhfilter/host_interface.h"
 #include "filter/raise_exception.h"
 #include "platform/brelvin.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/host_interface.h"
+#include "lzhfilter/host_interface.h"
 #include "host/stream_object.h"
 
 namespace lzhhost {

@@ -2,7 +2,7 @@
 // filled by the library loader (or, in unit tests, from the linked code).
 #pragma once
 
-#include "filter/host_interface.h"
+#include "lzhfilter/host_interface.h"
 
 namespace lzhhost {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "filter/host_interface.h"
+#include "lzhfilter/host_interface.h"
 
 namespace lzhhost {
 

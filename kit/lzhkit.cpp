@@ -1,6 +1,6 @@
 // The host kit: a member header read again from a host's stream with the
 // filter's own header parser, and what it stores handed out as raw fields.
-#include "kit/lzhkit.h"
+#include "lzhfilter/lzhkit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "archive/member_header_parser.h"
-#include "filter/host_interface.h"
+#include "lzhfilter/host_interface.h"
 #include "host/crc16.h"
 
 namespace {

@@ -19,7 +19,7 @@ LAYERS = [
     # the heap and the host core library's stand-in: the standard library only
     ("platform", ["platform/"], []),
     # the public header: what a host sees
-    ("interface", ["filter/host_interface.h"], []),
+    ("interface", ["include/lzhfilter/host_interface.h"], []),
     # the per-archive record the whole filter works on, and the calls to the host
     ("context", ["filter/filter_context.h", "filter/member_record.h", "filter/host_calls",
                  "filter/header_crc.h", "filter/stack_guard", "filter/raise_exception"], None),
@@ -40,7 +40,7 @@ LAYERS = [
     # the CRC-16 of the format, a header of the host's that the kit shares
     ("hostcrc", ["host/crc16.h"], []),
     # the host kit: member headers read again for hosts, with the filter's parser
-    ("kit", ["kit/"], ["platform", "interface", "members", "hostcrc"]),
+    ("kit", ["kit/", "include/lzhfilter/lzhkit.h"], ["platform", "interface", "members", "hostcrc"]),
     # host-side code reaches the filter only through the public header and the kit
     ("host", ["host/"], ["interface", "hostcrc"]),
     ("cli", ["cli/"], ["interface", "kit", "hostcrc", "host"]),
@@ -50,7 +50,7 @@ LAYERS = [
     ("tests", ["tests/"], None),
 ]
 
-SOURCE_DIRS = ["platform", "filter", "decoding", "huffman", "extract", "archive", "kit",
+SOURCE_DIRS = ["include", "platform", "filter", "decoding", "huffman", "extract", "archive", "kit",
                "host", "cli", "testkit", "bench", "fuzz", "tests", "examples"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 index = {name: i for i, (name, _, _) in enumerate(LAYERS)}
@@ -89,6 +89,8 @@ for path in files:
         if not m:
             continue
         target = m.group(1)
+        if not os.path.exists(target) and os.path.exists(os.path.join("include", target)):
+            target = os.path.join("include", target)  # the public headers
         if not os.path.exists(target):
             continue  # a header of the folder itself, by its bare name, or generated
         theirs = layer_of(target)

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "filter/host_interface.h"
+#include "lzhfilter/host_interface.h"
 #include "platform/brelvin.h"
 #include "tests/boundary/api_sources.h"
 #include "tests/boundary/library_symbols.h"

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "filter/host_interface.h"
+#include "lzhfilter/host_interface.h"
 #include "platform/brelvin.h"
 #include "filter/stack_guard.h"
 

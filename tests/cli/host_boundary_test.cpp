@@ -24,7 +24,7 @@ std::string QuotedInclude(const std::string& line) {
 }
 
 bool MayBeIncluded(const std::string& name) {
-    if (name == "filter/host_interface.h" || name == "kit/lzhkit.h") return true;
+    if (name == "lzhfilter/host_interface.h" || name == "lzhfilter/lzhkit.h") return true;
     for (const char* own : {"cli/", "host/"})
         if (name.rfind(own, 0) == 0 && name.find('/', std::string(own).size()) == std::string::npos) return true;
     return false;

@@ -13,7 +13,7 @@
 #include "filter/filter_context.h"
 #include "host/memory_stream.h"
 #include "host/routine_recorder.h"
-#include "kit/lzhkit.h"
+#include "lzhfilter/lzhkit.h"
 #include "testkit/linked_api.h"
 #include "tests/support/conformance_manifest.h"
 

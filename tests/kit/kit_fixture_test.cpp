@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/member_header.h"
-#include "kit/lzhkit.h"
+#include "lzhfilter/lzhkit.h"
 #include "tests/archive/listing_fixture.h"
 #include "tests/support/conformance_manifest.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/member_header.h"
-#include "kit/lzhkit.h"
+#include "lzhfilter/lzhkit.h"
 #include "tests/archive/header_facts.h"
 #include "tests/archive/listing_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "archive/member_header.h"
-#include "kit/lzhkit.h"
+#include "lzhfilter/lzhkit.h"
 #include "tests/support/context_fixture.h"
 #include "tests/support/header_builder.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/host_interface.h"
+#include "lzhfilter/host_interface.h"
 #include "tests/robustness/light_host.h"
 
 namespace lzhtest {
