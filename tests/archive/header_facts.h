@@ -19,7 +19,7 @@ struct HeaderFact {
     bool IsFolder() const { return !path.empty() && path.back() == '/'; }
 };
 
-inline std::string HeaderFixtureDir() { return std::string(LZH_FIXTURE_DIR) + "/headers"; }
+inline std::string HeaderFixtureDir() { return LZH_FIXTURE_DIR "/headers"; }
 
 inline std::vector<uint8_t> HeaderFixture(const std::string& archive) {
     return ReadFileBytes(HeaderFixtureDir() + "/" + archive);

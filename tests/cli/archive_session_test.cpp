@@ -6,8 +6,8 @@
 #include "cli/member_outcome.h"
 #include "host/memory_stream.h"
 #include "testkit/linked_api.h"
-#include "tests/cli/archive_builder.h"
 #include "tests/cli/lzhview_run.h"
+#include "tests/support/header_builder.h"
 
 namespace lzhtest {
 namespace {
@@ -15,8 +15,8 @@ namespace {
 std::vector<uint32_t> Chars(const std::string& s) { return {s.begin(), s.end()}; }
 
 TEST(ArchiveSession, ListsEveryMemberWithItsIndexAndHeaderPosition) {
-    std::vector<TestMember> members = {Stored("a.txt", "alpha"), Stored("dir\\", ""), Stored("b.txt", "beta")};
-    lzhhost::MemoryStream archive(BuildArchive(members));
+    std::vector<Member> members = {Stored("a.txt", "alpha"), Stored("dir\\", ""), Stored("b.txt", "beta")};
+    lzhhost::MemoryStream archive(ArchiveBytes(members));
     lzhhost::ArchiveSession session(LinkedApi());
     ASSERT_EQ(session.Open(archive.stream(), LZH_FILE_TYPE_PLAIN, "t.lzh"), LZH_OPEN_OK);
     EXPECT_EQ(session.openInfoName(), "LZH Compress");
@@ -49,7 +49,7 @@ TEST(ArchiveSession, TheListingRuleBoundsTheCallsAndSaysWhereACallStops) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule.maxCalls);
-        lzhhost::MemoryStream archive(BuildArchive({Stored("a.txt", "alpha"), Stored("b.txt", "beta")}));
+        lzhhost::MemoryStream archive(ArchiveBytes({Stored("a.txt", "alpha"), Stored("b.txt", "beta")}));
         lzhhost::ArchiveSession session(LinkedApi());
         ASSERT_EQ(session.Open(archive.stream(), LZH_FILE_TYPE_PLAIN, "t.lzh"), LZH_OPEN_OK);
         const lzhhost::Listing listing = session.ListAll({}, false, c.rule);
@@ -60,7 +60,7 @@ TEST(ArchiveSession, TheListingRuleBoundsTheCallsAndSaysWhereACallStops) {
 }
 
 TEST(ArchiveSession, ExtractsByIndexAndRefusesAnIndexBeyondTheListing) {
-    lzhhost::MemoryStream archive(BuildArchive({Stored("a.txt", "alpha"), Stored("b.txt", "beta")}));
+    lzhhost::MemoryStream archive(ArchiveBytes({Stored("a.txt", "alpha"), Stored("b.txt", "beta")}));
     lzhhost::ArchiveSession session(LinkedApi());
     ASSERT_EQ(session.Open(archive.stream(), LZH_FILE_TYPE_PLAIN, "t.lzh"), LZH_OPEN_OK);
     session.ListAll();
@@ -79,9 +79,9 @@ TEST(ArchiveSession, ExtractsByIndexAndRefusesAnIndexBeyondTheListing) {
 }
 
 TEST(ArchiveSession, AnInvalidHeaderEndsTheListingWithError9) {
-    TestMember broken = Stored("c", "c");
+    Member broken = Stored("c", "c");
     broken.method = "-Lh0-";
-    lzhhost::MemoryStream archive(BuildArchive({Stored("a", "a"), Stored("b", "b"), broken}));
+    lzhhost::MemoryStream archive(ArchiveBytes({Stored("a", "a"), Stored("b", "b"), broken}));
     lzhhost::ArchiveSession session(LinkedApi());
     ASSERT_EQ(session.Open(archive.stream(), LZH_FILE_TYPE_PLAIN, "t.lzh"), LZH_OPEN_OK);
     lzhhost::Listing listing = session.ListAll();
@@ -105,11 +105,11 @@ TEST(ArchiveSession, AFileTypeOutsideTheFiltersIsRefused) {
 class StoredCrcTest : public LzhviewTest {};
 
 TEST_F(StoredCrcTest, ComesFromTheHeaderAndForm20HasNone) {
-    TestMember withCrc = Stored("a.txt", "payload");
+    Member withCrc = Stored("a.txt", "payload");
     withCrc.crc = 0xBEEF;
-    TestMember without = Stored("b.txt", "data");
-    without.withCrc = false;
-    std::vector<uint8_t> bytes = BuildArchive({withCrc, without});
+    Member without = Stored("b.txt", "data");
+    without.form = 20;
+    std::vector<uint8_t> bytes = ArchiveBytes({withCrc, without});
     WriteFile(Path("t.lzh"), bytes);
     lzhhost::FileStream file;
     ASSERT_TRUE(file.OpenRead(Path("t.lzh")));

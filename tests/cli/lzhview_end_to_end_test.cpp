@@ -7,8 +7,8 @@
 #include <map>
 
 #include "cli/dos_date_time.h"
-#include "tests/cli/archive_builder.h"
 #include "tests/cli/lzhview_run.h"
+#include "tests/support/header_builder.h"
 
 namespace lzhtest {
 namespace {
@@ -18,9 +18,9 @@ using ::testing::Not;
 
 class Lzhview : public LzhviewTest {
 protected:
-    std::string Archive(const std::vector<TestMember>& members, const std::string& name = "t.lzh",
+    std::string Archive(const std::vector<Member>& members, const std::string& name = "t.lzh",
                         bool endByte = true) {
-        WriteFile(Path(name), BuildArchive(members, endByte));
+        WriteFile(Path(name), ArchiveBytes(members, endByte));
         return Path(name);
     }
 };
@@ -80,7 +80,7 @@ TEST_F(Lzhview, ListAsJson) {
 }
 
 TEST_F(Lzhview, ADamagedArchiveListsTheMembersBeforeTheDamage) {
-    TestMember broken = Stored("c.txt", "c");
+    Member broken = Stored("c.txt", "c");
     broken.method = "-Lh0-";  // not a header's shape
     std::string archive = Archive({Stored("a.txt", "a"), Stored("b.txt", "b"), broken});
     RunResult r = Run({"list", archive});
@@ -217,10 +217,10 @@ TEST_F(Lzhview, APlantedLinkInTheTargetFolderIsNotFollowed) {
 }
 
 TEST_F(Lzhview, TestChecksEveryCrc) {
-    TestMember bad = Stored("bad.txt", "payload");
+    Member bad = Stored("bad.txt", "payload");
     bad.crc = 0x1234;
-    TestMember noCrc = Stored("nocrc.txt", "data");
-    noCrc.withCrc = false;
+    Member noCrc = Stored("nocrc.txt", "data");
+    noCrc.form = 20;
     std::string archive = Archive({Stored("good.txt", "payload"), bad, noCrc});
     RunResult r = Run({"test", archive});
     EXPECT_EQ(r.exitCode, 1);
@@ -240,19 +240,19 @@ TEST_F(Lzhview, TestPassesASoundArchive) {
 // Members of every kind in one archive, for the runs with several jobs: sound
 // ones of many sizes (one over the 1 MiB that standard output holds at most),
 // a wrong CRC, an unknown method, refused and clashing names.
-std::vector<TestMember> MixedMembers() {
-    std::vector<TestMember> members;
+std::vector<Member> MixedMembers() {
+    std::vector<Member> members;
     for (int i = 0; i < 40; ++i) {
         std::string data(static_cast<size_t>(i * 997 % 5000), static_cast<char>('a' + i % 26));
         members.push_back(Stored("m" + std::to_string(i) + ".txt", data));
         if (i == 7) members.push_back(Stored("big.bin", std::string((3u << 19) + 5, 'B')));
         if (i == 11) {
-            TestMember bad = Stored("badcrc.txt", "payload");
+            Member bad = Stored("badcrc.txt", "payload");
             bad.crc = 0x1234;
             members.push_back(bad);
         }
         if (i == 17) {
-            TestMember unknown = Stored("unknown.bin", "xyz");
+            Member unknown = Stored("unknown.bin", "xyz");
             unknown.method = "-lh9-";
             members.push_back(unknown);
         }
@@ -291,15 +291,15 @@ TEST_F(Lzhview, SeveralJobsGiveWhatOneJobGives) {
     }
     // What standard output gets: the sound members in the archive's order.
     std::string expected;
-    for (const TestMember& m : MixedMembers())
-        if (m.method == "-lh0-") expected += m.data;
+    for (const Member& m : MixedMembers())
+        if (m.method == "-lh0-") expected.append(m.data.begin(), m.data.end());
     EXPECT_EQ(Run({"extract", "-j", "3", "--stdout", archive}).out, expected);
 }
 
 // Each file waiting for its turn holds descriptors: with the most jobs and
 // a low open-file limit, the files that wait are fewer, and none fails.
 TEST_F(Lzhview, TheMostJobsStayWithinALowOpenFileLimit) {
-    std::vector<TestMember> members;
+    std::vector<Member> members;
     std::map<std::string, std::string> expected;
     for (int i = 0; i < 400; ++i) {
         std::string name = "d" + std::to_string(i % 3) + "\\f" + std::to_string(i) + ".txt";
@@ -319,7 +319,7 @@ TEST_F(Lzhview, TheMostJobsStayWithinALowOpenFileLimit) {
 }
 
 TEST_F(Lzhview, ATruncatedMemberFailsWithoutWritingMoreThanArrived) {
-    std::vector<uint8_t> bytes = BuildArchive({Stored("big.txt", std::string(10000, 'z'))}, false);
+    std::vector<uint8_t> bytes = ArchiveBytes({Stored("big.txt", std::string(10000, 'z'))}, false);
     bytes.resize(bytes.size() - 4000);
     WriteFile(Path("cut.lzh"), bytes);
     RunResult r = Run({"extract", Path("cut.lzh"), "-C", Path("out")});

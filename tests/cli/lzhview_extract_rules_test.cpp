@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "cli/dos_date_time.h"
-#include "tests/cli/archive_builder.h"
 #include "tests/cli/lzhview_run.h"
+#include "tests/support/header_builder.h"
 
 extern char** environ;
 
@@ -269,7 +269,7 @@ TEST_F(ExtractRules, FolderEntriesBeforeTheFirstMemberOfASelfExtractingFileAreMa
 TEST_F(ExtractRules, AnInterruptLeavesNoMemberHalfWrittenAndNoTemporaryFile) {
     // A first member of 64 MiB, stored: long enough to be caught on its way.
     const std::string big(64u << 20, 'b');
-    WriteFile(Path("big.lzh"), BuildArchive({Stored("big.bin", big), Stored("after.txt", "after")}));
+    WriteFile(Path("big.lzh"), ArchiveBytes({Stored("big.bin", big), Stored("after.txt", "after")}));
     fs::create_directory(Path("out"));
     const std::string lzhview = LZH_LZHVIEW_PATH;
     const std::string library = LZH_LIBRARY_PATH;

@@ -5,8 +5,8 @@
 
 #include <map>
 
-#include "tests/cli/archive_builder.h"
 #include "tests/cli/lzhview_run.h"
+#include "tests/support/header_builder.h"
 
 namespace lzhtest {
 namespace {
@@ -65,7 +65,7 @@ TEST_F(LzhviewInputs, AnInputThatCannotBeReadFailsWithItsReason) {
 // A member that bears the archive's own name replaces the archive, with
 // --force, while workers still read it: they read the file the run opened.
 TEST_F(LzhviewInputs, ReplacingTheArchiveDuringTheRunChangesNothingWorkersRead) {
-    std::vector<TestMember> members;
+    std::vector<Member> members;
     std::map<std::string, std::string> expected;
     for (int i = 0; i < 200; ++i) {
         std::string name = i == 0 ? "self.lzh" : "m" + std::to_string(i) + ".bin";
@@ -78,7 +78,7 @@ TEST_F(LzhviewInputs, ReplacingTheArchiveDuringTheRunChangesNothingWorkersRead) 
         SCOPED_TRACE("round " + std::to_string(round));
         std::filesystem::remove_all(Path("out"));
         std::filesystem::create_directory(Path("out"));
-        WriteFile(Path("out/self.lzh"), BuildArchive(members));
+        WriteFile(Path("out/self.lzh"), ArchiveBytes(members));
         RunResult r = Run({"extract", "--force", "-j", "8", Path("out/self.lzh"), "-C", Path("out")});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "");

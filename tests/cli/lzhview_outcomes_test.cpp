@@ -8,8 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "cli/dos_date_time.h"
-#include "tests/cli/archive_builder.h"
+#include "host/crc16.h"
 #include "tests/cli/lzhview_run.h"
+#include "tests/support/header_builder.h"
 
 namespace lzhtest {
 namespace {
@@ -19,8 +20,8 @@ using ::testing::Not;
 
 class LzhviewOutcomes : public LzhviewTest {
 protected:
-    std::string Archive(const std::vector<TestMember>& members, const std::string& name = "t.lzh") {
-        WriteFile(Path(name), BuildArchive(members));
+    std::string Archive(const std::vector<Member>& members, const std::string& name = "t.lzh") {
+        WriteFile(Path(name), ArchiveBytes(members));
         return Path(name);
     }
     std::string Bytes(const std::string& name, const std::string& bytes) {
@@ -30,7 +31,7 @@ protected:
 };
 
 TEST_F(LzhviewOutcomes, ExtractChecksEveryCrcAndNamesTheDamagedMember) {
-    TestMember damaged = Stored("damaged.txt", "payload");
+    Member damaged = Stored("damaged.txt", "payload");
     damaged.crc = 0x3a1f;
     const std::string archive = Archive({Stored("good.txt", "payload"), damaged, Stored("after.txt", "more")});
     for (const char* jobs : {"1", "3"}) {
@@ -43,7 +44,7 @@ TEST_F(LzhviewOutcomes, ExtractChecksEveryCrcAndNamesTheDamagedMember) {
         EXPECT_THAT(r.err, Not(HasSubstr("good.txt")));
         EXPECT_EQ(ReadFile(folder + "/after.txt"), "more");
         // The damaged member keeps its bytes, but not the archive's time.
-        const std::time_t stored = *lzhview::DosDateTimeToLocal(damaged.dosDateTime);
+        const std::time_t stored = *lzhview::DosDateTimeToLocal(damaged.time);
         struct stat good {}, bad {};
         ASSERT_EQ(::stat((folder + "/good.txt").c_str(), &good), 0);
         ASSERT_EQ(::stat((folder + "/damaged.txt").c_str(), &bad), 0);
@@ -56,12 +57,12 @@ TEST_F(LzhviewOutcomes, ExtractChecksEveryCrcAndNamesTheDamagedMember) {
 }
 
 TEST_F(LzhviewOutcomes, EachCauseOfAFailedMemberIsNamed) {
-    TestMember unknown = Stored("unknown.bin", std::string(18092, 'u'));
+    Member unknown = Stored("unknown.bin", std::string(18092, 'u'));
     unknown.method = "-lh8-";
-    TestMember odd = Stored("odd.bin", "xyz");
+    Member odd = Stored("odd.bin", "xyz");
     odd.method = "-lz9-";
     std::vector<uint8_t> bytes =
-        BuildArchive({Stored("a.txt", "a"), unknown, odd, Stored("cut.txt", std::string(18092, 'c'))}, false);
+        ArchiveBytes({Stored("a.txt", "a"), unknown, odd, Stored("cut.txt", std::string(18092, 'c'))}, false);
     bytes.resize(bytes.size() - (18092 - 4096));
     WriteFile(Path("t.lzh"), bytes);
     RunResult r = Run({"extract", Path("t.lzh"), "-C", Path("out")});
@@ -90,7 +91,7 @@ TEST_F(LzhviewOutcomes, InputWithoutAMemberHeaderIsNoArchive) {
     const std::string text = Bytes("text.lzh", "This is a text file, not an archive, of a few dozen bytes.\n");
     const std::string empty = Bytes("empty.lzh", "");
     const std::string cut = Bytes("cut.lzh", std::string(reinterpret_cast<const char*>(
-                                                             BuildArchive({Stored("a.txt", "alpha")}).data()),
+                                                             ArchiveBytes({Stored("a.txt", "alpha")}).data()),
                                                          12));
     for (const std::string& input : {text, empty, cut}) {
         SCOPED_TRACE(input);
@@ -114,7 +115,7 @@ TEST_F(LzhviewOutcomes, InputWithoutAMemberHeaderIsNoArchive) {
 }
 
 TEST_F(LzhviewOutcomes, BytesAfterTheLastMemberAreNamedAndFailTheTest) {
-    std::vector<uint8_t> bytes = BuildArchive({Stored("a.txt", "alpha"), Stored("b.txt", "beta")}, false);
+    std::vector<uint8_t> bytes = ArchiveBytes({Stored("a.txt", "alpha"), Stored("b.txt", "beta")}, false);
     const size_t end = bytes.size();
     const std::string junk = "trailing junk that is no header at all";
     bytes.insert(bytes.end(), junk.begin(), junk.end());
@@ -130,10 +131,10 @@ TEST_F(LzhviewOutcomes, BytesAfterTheLastMemberAreNamedAndFailTheTest) {
     EXPECT_THAT(test.out, HasSubstr("2 members: 2 OK"));
 
     // The end marker, or padding of zero bytes and 0x1A, ends an archive well.
-    std::vector<uint8_t> padded = BuildArchive({Stored("a.txt", "alpha")}, false);
+    std::vector<uint8_t> padded = ArchiveBytes({Stored("a.txt", "alpha")}, false);
     padded.insert(padded.end(), {0x1A, 0x1A, 0x00, 0x1A});
     WriteFile(Path("padded.lzh"), padded);
-    std::vector<uint8_t> marked = BuildArchive({Stored("a.txt", "alpha")}, true);
+    std::vector<uint8_t> marked = ArchiveBytes({Stored("a.txt", "alpha")}, true);
     WriteFile(Path("marked.lzh"), marked);
     for (const char* name : {"padded.lzh", "marked.lzh"}) {
         RunResult sound = Run({"test", Path(name)});
@@ -142,7 +143,7 @@ TEST_F(LzhviewOutcomes, BytesAfterTheLastMemberAreNamedAndFailTheTest) {
     }
 
     // Cut inside the second member's header.
-    std::vector<uint8_t> cut = BuildArchive({Stored("a.txt", "alpha"), Stored("b.txt", "beta")}, false);
+    std::vector<uint8_t> cut = ArchiveBytes({Stored("a.txt", "alpha"), Stored("b.txt", "beta")}, false);
     const size_t second = MemberBytes(Stored("a.txt", "alpha")).size();
     cut.resize(second + 10);
     WriteFile(Path("cut.lzh"), cut);
@@ -160,7 +161,7 @@ TEST_F(LzhviewOutcomes, AnInvalidHeaderSaysWhereAndWhy) {
     } cases[] = {{"-Lh0-", "no member header"}, {"-pm2-", "a -pm?- (PMarc) header"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method);
-        TestMember broken = Stored("c.txt", "c");
+        Member broken = Stored("c.txt", "c");
         broken.method = c.method;
         std::string archive = Archive({Stored("a.txt", "a"), Stored("b.txt", "b"), broken});
         const size_t at = MemberBytes(Stored("a.txt", "a")).size() * 2;
@@ -172,7 +173,7 @@ TEST_F(LzhviewOutcomes, AnInvalidHeaderSaysWhereAndWhy) {
 }
 
 TEST_F(LzhviewOutcomes, TestTakesSeveralArchivesAndQuietPrintsOnlyFailures) {
-    TestMember bad = Stored("bad.txt", "payload");
+    Member bad = Stored("bad.txt", "payload");
     bad.crc = 0x1234;
     const std::string sound = Archive({Stored("a.txt", "alpha"), Stored("b.txt", "beta")}, "sound.lzh");
     const std::string damaged = Archive({Stored("c.txt", "gamma"), bad}, "damaged.lzh");

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "host/crc16.h"
+
 namespace lzhtest {
 
 namespace {
@@ -38,7 +40,7 @@ std::vector<uint8_t> Chain(const Member& m, uint16_t& first) {
 std::vector<uint8_t> CommonStart(const Member& m, uint32_t packed) {
     if (m.method.size() != 5) throw std::invalid_argument("a method string has 5 bytes");
     std::vector<uint8_t> out(2, 0);
-    out.insert(out.end(), m.method.begin(), m.method.end());
+    for (char c : m.method) out.push_back(static_cast<uint8_t>(c));
     Put32(out, packed);
     Put32(out, m.originalSize);
     Put32(out, m.time);
@@ -56,6 +58,16 @@ ExtendedHeader DirectoryExt(const std::string& path) {
     for (uint8_t& b : e.contents)
         if (b == '/') b = 0xFF;
     return e;
+}
+
+Member Stored(const std::string& name, const std::string& data, uint32_t dosDateTime) {
+    Member m;
+    m.name = name;
+    m.data.assign(data.begin(), data.end());
+    m.originalSize = static_cast<uint32_t>(data.size());
+    m.time = dosDateTime;
+    m.crc = lzhhost::Crc16(m.data);
+    return m;
 }
 
 ExtendedHeader ExtOf(uint8_t type, std::vector<uint8_t> contents) { return {type, std::move(contents)}; }

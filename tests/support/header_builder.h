@@ -1,5 +1,17 @@
 // Builders of LZH member headers of every level and form, and of whole
 // archives (headers, packed data, the end byte), for the tests.
+//
+// The bytes every level shares:
+//   0        levels 0, 1: header size less 2; level 2: bytes 0..1 the total size
+//   1        levels 0, 1: checksum, the sum of the bytes after byte 1 modulo 256
+//   2..6     method, e.g. "-lh0-"
+//   7..10    packed size          11..14  original size
+//   15..18   levels 0, 1: MS-DOS time, then date; level 2: Unix time
+//   19       attribute            20      level
+// Levels 0 and 1 go on with the name's length and the name, then the form's
+// fields (22: the CRC-16; 23: and the system; 25: and the first extended
+// header's size; 34: a Unix extension); level 2 with the CRC-16, the system
+// and the first extended header's size.
 #pragma once
 
 #include <cstdint>
@@ -60,5 +72,10 @@ constexpr uint32_t DosStamp(int year, int month, int day, int hour, int minute, 
     uint32_t time = static_cast<uint32_t>(hour * 2048 + minute * 32 + second / 2);
     return date << 16 | time;
 }
+
+// A stored (-lh0-) member with the usual level 0 header, form 22: `data` as
+// its packed data and its size, the CRC-16 of the data, `name` as it is
+// written ('\' between folders).
+Member Stored(const std::string& name, const std::string& data, uint32_t dosDateTime = DosStamp(1996, 9, 2, 7, 0, 2));
 
 }  // namespace lzhtest
