@@ -60,8 +60,10 @@ Listing ArchiveSession::ListAll(const std::function<void(const SessionMember&)>&
         const std::vector<ListedMember>& sent = recorder_.members();
         for (const ListedMember& m : sent) {
             if (onRecord) onRecord(m);
+            const uint32_t index = listing.count++;
+            if (!onMember && !keepMembers) continue;
             SessionMember member;
-            member.index = listing.count++;
+            member.index = index;
             member.name = m.name;
             member.originalSize = m.originalSize;
             member.dosDateTime = m.dosDateTime;

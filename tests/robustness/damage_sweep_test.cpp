@@ -149,25 +149,24 @@ std::string Violation(const Intact& intact, std::vector<uint8_t> bytes, const Da
     }
     if (opened != 0) return "";
     const LightListing& listing = host.List();
-    for (int32_t r : listing.readResults) {
-        if (r != 0 && r != 1) out << "read result " << r << "; ";
-    }
+    // The listing stops at the first call that gives other than 0: the last.
+    if (listing.readResult != 0 && listing.readResult != 1) out << "read result " << listing.readResult << "; ";
     for (uint32_t code : listing.abortCodes) {
         if (code != 9 && code != 461) out << "abort code " << code << "; ";
     }
-    if (listing.readResults.back() != 1 && listing.endBreaks != 1) out << "listing neither failed nor ended; ";
-    if (listing.sizes.size() != listing.records || listing.positions.size() != listing.records) {
+    if (listing.readResult != 1 && listing.endBreaks != 1) out << "listing neither failed nor ended; ";
+    if (listing.sizes.size() != listing.count || listing.positions.size() != listing.count) {
         out << "records without their fields; ";
     }
     if (!out.str().empty()) return out.str();
 
     const std::set<uint32_t> intactPositions(intact.positions.begin(), intact.positions.end());
-    for (uint32_t i = 0; i < listing.records; ++i) {
+    for (uint32_t i = 0; i < listing.count; ++i) {
         const uint32_t position = listing.positions[i];
         // The member holding the damage: its header begins at or before it,
         // and the next listed one after it.
         const bool holdsDamage = position <= damage.firstChanged &&
-                                 (i + 1 == listing.records || listing.positions[i + 1] > damage.firstChanged);
+                                 (i + 1 == listing.count || listing.positions[i + 1] > damage.firstChanged);
         if (intactPositions.count(position) != 0 && !holdsDamage) continue;
         const LightExtraction e = host.Extract(i);
         const bool allowed = (e.result == 0 && e.status <= 1) || (e.result == 9 && e.status == 2);
@@ -187,7 +186,7 @@ std::string Violation(const Intact& intact, std::vector<uint8_t> bytes, const Da
             }
         }
     }
-    const LightExtraction past = host.Extract(static_cast<uint32_t>(listing.records));
+    const LightExtraction past = host.Extract(listing.count);
     if (past.result != 9 || past.status != 2) {
         out << "index past the listing: result " << past.result << " status " << past.status << "; ";
     }
@@ -206,7 +205,7 @@ protected:
         ASSERT_EQ(listing.endBreaks, 1u) << GetParam();
         ASSERT_TRUE(listing.abortCodes.empty()) << GetParam();
         if (GetParam() == kBuiltArchive) {
-            ASSERT_EQ(listing.records, kBuiltMembers);
+            ASSERT_EQ(listing.count, kBuiltMembers);
         }
     }
     // Every fifth variant is opened as a self-extracting file.

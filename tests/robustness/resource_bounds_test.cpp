@@ -70,7 +70,7 @@ TEST_P(OneSymbolBlockBound, EndsAtTheOriginalSize) {
     constexpr uint32_t kClaimed = 3'000'001;
     LightHost host(ArchiveClaiming(kClaimed), LZH_FILE_TYPE_PLAIN);
     ASSERT_EQ(host.openResult(), 0);
-    ASSERT_EQ(host.List().records, 1u);
+    ASSERT_EQ(host.List().count, 1u);
     const LightExtraction e = host.Extract(0);
     EXPECT_EQ(e.result, 0);
     EXPECT_EQ(e.status, 0);
@@ -84,7 +84,7 @@ TEST_P(OneSymbolBlockBound, EndsAtTheOriginalSize) {
 TEST_P(OneSymbolBlockBound, StopsWhenTheNextBlockLiesBeyondTheData) {
     LightHost host(ArchiveClaiming(0x7FFFFFFF), LZH_FILE_TYPE_PLAIN);
     ASSERT_EQ(host.openResult(), 0);
-    ASSERT_EQ(host.List().records, 1u);
+    ASSERT_EQ(host.List().count, 1u);
     const LightExtraction e = host.Extract(0);
     EXPECT_EQ(e.result, 0);
     EXPECT_EQ(e.status, 1);
@@ -116,7 +116,7 @@ TEST(ListingLimit, SixtyFiveThousandFiveHundredThirtyFiveMembersListToTheEnd) {
     LightHost host(archive, LZH_FILE_TYPE_PLAIN);
     ASSERT_EQ(host.openResult(), 0);
     const LightListing& listing = host.List();
-    EXPECT_EQ(listing.records, kTableLimit);
+    EXPECT_EQ(listing.count, kTableLimit);
     EXPECT_EQ(listing.endBreaks, 1u);
     EXPECT_TRUE(listing.abortCodes.empty());
     EXPECT_EQ(host.Extract(kTableLimit - 1).status, 0);
@@ -130,10 +130,10 @@ TEST(ListingLimit, TheMemberBeyondTheTableFailsTheListing) {
     LightHost host(archive, LZH_FILE_TYPE_PLAIN);
     ASSERT_EQ(host.openResult(), 0);
     const LightListing& listing = host.List();
-    EXPECT_EQ(listing.records, kTableLimit);
+    EXPECT_EQ(listing.count, kTableLimit);
     EXPECT_EQ(listing.sizes.size(), kTableLimit);
     EXPECT_EQ(listing.abortCodes, std::vector<uint32_t>{461});
-    EXPECT_EQ(listing.readResults.back(), 1);
+    EXPECT_EQ(listing.readResult, 1);
     EXPECT_EQ(listing.endBreaks, 0u);
     const LightExtraction last = host.Extract(kTableLimit - 1);
     EXPECT_EQ(last.result, 0);

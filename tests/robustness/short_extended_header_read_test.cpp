@@ -50,7 +50,7 @@ class ShortExtendedHeaderRead : public testing::TestWithParam<ShortReadCase> {};
 TEST_P(ShortExtendedHeaderRead, NeverGivesOtherBytesAsASuccess) {
     LightHost host(ArchiveBytes({StoredWithNameHeader(GetParam().level)}), LZH_FILE_TYPE_PLAIN);
     ASSERT_EQ(host.openResult(), 0);
-    ASSERT_EQ(host.List().records, 1u);
+    ASSERT_EQ(host.List().count, 1u);
     size_t shortened = 0;
     host.input().readLimit = [&](size_t, uint32_t asked) {
         if (asked != kNameHeaderSize) return asked;
@@ -92,7 +92,7 @@ TEST_P(ShortExtendedHeaderRead, NeverListsADirectoryAsAFile) {
     ASSERT_EQ(shortened, 1u);
     // Either the listing fails at the damaged header, or it lists the one file.
     if (listing.abortCodes.empty()) {
-        EXPECT_EQ(listing.records, 1u) << "the directory was listed as a file";
+        EXPECT_EQ(listing.count, 1u) << "the directory was listed as a file";
     }
 }
 

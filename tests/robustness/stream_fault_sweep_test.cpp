@@ -86,14 +86,15 @@ FaultedRun ListAndExtract(const std::vector<uint8_t>& bytes, Fault fault, size_t
         return run;
     }
     const LightListing& listing = host.List();
-    for (int32_t r : listing.readResults) {
-        if (r != 0 && r != 1) run.violation += "read result " + std::to_string(r) + "; ";
+    // The listing stops at the first call that gives other than 0: the last.
+    if (listing.readResult != 0 && listing.readResult != 1) {
+        run.violation += "read result " + std::to_string(listing.readResult) + "; ";
     }
     for (uint32_t code : listing.abortCodes) {
         if (code != 9 && code != 461) run.violation += "abort code " + std::to_string(code) + "; ";
     }
-    if (listing.readResults.back() != 1 && listing.endBreaks != 1) run.violation += "listing neither failed nor ended; ";
-    for (uint32_t i = 0; i < listing.records; ++i) {
+    if (listing.readResult != 1 && listing.endBreaks != 1) run.violation += "listing neither failed nor ended; ";
+    for (uint32_t i = 0; i < listing.count; ++i) {
         const LightExtraction e = host.Extract(i);
         const std::string who = "member " + std::to_string(i) + ": ";
         if (!((e.result == 0 && e.status <= 1) || (e.result == 9 && e.status == 2))) {

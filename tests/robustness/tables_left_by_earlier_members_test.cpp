@@ -30,7 +30,7 @@ TEST(TablesLeftByEarlierMembers, DoNotChangeWhatAMemberDecodesTo) {
     ASSERT_FALSE(archive.empty());
     LightHost alone(archive, LZH_FILE_TYPE_SELF_EXTRACTING);
     ASSERT_EQ(alone.openResult(), 0);
-    ASSERT_GT(alone.List().records, kDamagedMember);
+    ASSERT_GT(alone.List().count, kDamagedMember);
     const LightExtraction first = alone.Extract(kDamagedMember);
 
     // The same member after every other one, and after one cut short by the host.

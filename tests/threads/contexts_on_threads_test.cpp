@@ -51,7 +51,7 @@ Outcome Alone(const Archive& archive) {
     LightHost host(archive.bytes, LZH_FILE_TYPE_PLAIN);
     Outcome outcome;
     if (host.openResult() != 0) return {"open " + std::to_string(host.openResult())};
-    const size_t records = host.List().records;
+    const size_t records = host.List().count;
     for (uint32_t i = 0; i < records; ++i) outcome.push_back(Describe(host.Extract(i)));
     return outcome;
 }
@@ -77,15 +77,14 @@ std::vector<std::string> Worker(const std::vector<Archive>& archives, const std:
             for (size_t k = 0; k < batch.size(); ++k) {
                 hosts.push_back(std::make_unique<LightHost>(archives[batch[k]].bytes, LZH_FILE_TYPE_PLAIN));
                 // Every third context lists one member per call.
-                hosts[k]->breakAnswer = (k + static_cast<size_t>(thread)) % 3 == 0 ? 1 : 0;
+                hosts[k]->memberPerCall = (k + static_cast<size_t>(thread)) % 3 == 0;
             }
             for (size_t k = 0; k < batch.size(); ++k) {
                 if (hosts[k]->openResult() != 0) {
                     got[k] = {"open " + std::to_string(hosts[k]->openResult())};
                     continue;
                 }
-                // A context that answers 1 lists one member per call.
-                records[k] = hosts[k]->List().records;
+                records[k] = hosts[k]->List().count;
             }
             const size_t most = *std::max_element(records.begin(), records.end());
             for (uint32_t i = 0; i < most; ++i) {
