@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "tests/robustness/light_host.h"
 #include "tests/support/conformance_manifest.h"
 #include "tests/support/header_builder.h"
+#include "tests/support/header_walk.h"
 
 namespace lzhtest {
 namespace {
@@ -31,10 +34,9 @@ constexpr size_t kBuiltMembers = 21;
 
 std::vector<uint8_t> FirstMemberOf(const std::string& fixture) {
     const std::vector<uint8_t> bytes = ReadFileBytes(std::string(LZH_FIXTURE_DIR) + "/" + fixture);
-    if (bytes.size() < 22) return {};
-    const uint64_t packed = bytes[7] | bytes[8] << 8 | bytes[9] << 16 | static_cast<uint64_t>(bytes[10]) << 24;
-    const uint64_t header = bytes[20] == 2 ? (bytes[0] | bytes[1] << 8) : bytes[0] + 2u;
-    return {bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(bytes.size(), header + packed))};
+    const std::optional<HeaderSpan> first = HeaderAt(bytes, 0);
+    if (!first) return {};
+    return {bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(bytes.size(), first->next))};
 }
 
 std::vector<uint8_t> BuiltArchive() {
@@ -100,23 +102,11 @@ private:
     uint64_t state_;
 };
 
-// Where a member's packed data ends, from its header at `position`:
-//   level 0, 1: byte 0 is the header's size less 2
-//   level 2:    bytes 0..1 are the header's total size
-//   bytes 7..10 packed size (at level 1 it counts the extended headers too),
-//   byte 20 the level.
-uint64_t DataEnd(const std::vector<uint8_t>& archive, uint32_t position) {
-    const uint8_t* h = archive.data() + position;
-    const uint64_t packed = h[7] | h[8] << 8 | h[9] << 16 | static_cast<uint64_t>(h[10]) << 24;
-    const uint64_t header = h[20] == 2 ? (h[0] | h[1] << 8) : h[0] + 2u;
-    return position + header + packed;
-}
-
 struct Intact {
     std::vector<uint8_t> bytes;
     std::vector<uint32_t> positions;   // header positions of the listed members
     std::vector<uint32_t> sizes;
-    std::vector<uint64_t> dataEnds;
+    std::vector<uint64_t> dataEnds;    // where each one's packed data ends: the next header's position
 };
 
 Intact ReadIntact(const std::string& archive) {
@@ -126,7 +116,9 @@ Intact ReadIntact(const std::string& archive) {
     const LightListing& listing = host.List();
     intact.positions = listing.positions;
     intact.sizes = listing.sizes;
-    for (uint32_t p : intact.positions) intact.dataEnds.push_back(DataEnd(intact.bytes, p));
+    std::map<uint32_t, uint64_t> nextOf;
+    for (const HeaderSpan& header : WalkHeaders(intact.bytes)) nextOf[header.position] = header.next;
+    for (uint32_t p : intact.positions) intact.dataEnds.push_back(nextOf.count(p) != 0 ? nextOf[p] : 0);
     return intact;
 }
 
@@ -199,6 +191,7 @@ protected:
         intact_ = ReadIntact(GetParam());
         ASSERT_FALSE(intact_.bytes.empty()) << GetParam();
         ASSERT_FALSE(intact_.positions.empty()) << GetParam();
+        ASSERT_EQ(std::count(intact_.dataEnds.begin(), intact_.dataEnds.end(), 0u), 0) << "a listed header unread";
         // Every member of the intact archive lists and extracts.
         LightHost host(intact_.bytes, LZH_FILE_TYPE_PLAIN);
         const LightListing& listing = host.List();
