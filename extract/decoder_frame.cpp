@@ -5,18 +5,15 @@
 #include "extract/decoder_frame.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
-#include <type_traits>
+#include <utility>
 
 #include "decoding/window_copy.h"
 #include "extract/frame_window.h"
-#include "extract/larc_methods.h"
 #include "extract/progress_report.h"
 #include "filter/host_calls.h"
-#include "huffman/adaptive_fast_loop.h"
-#include "huffman/huffman_tables.h"
-#include "huffman/static_fast_loop.h"
 
 namespace {
 
@@ -26,18 +23,17 @@ constexpr uint8_t kWindowFill = 0x20;  // the window starts as spaces
 // or a table proved corrupt), or a flush stops. The method's decoders are
 // bound in at compile time: a code costs no call through a pointer. A method
 // with a fast loop runs it first; each code it leaves takes one careful step.
-// A position decoder returns 16 bits, or 32 where the dictionary is larger.
-template <uint16_t (*DecodeCodeOf)(FilterContext&), auto DecodePositionOf, uint16_t kMatchLengthBase,
-          auto FastRunOf = nullptr>
+template <DecodeCodeFn DecodeCodeOf, DecodePositionFn DecodePositionOf, uint16_t kMatchLengthBase, bool kHasFastRun,
+          FastRunFn FastRunOf>
 Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
     const uint32_t originalSize = c.header.originalSize;
     const uint32_t windowSize = c.windowSize;
     const uint32_t mask = windowSize - 1;
     uint8_t* const window = c.buffers.window;
     while (c.decodedCount < originalSize) {
-        // Told by its type: a function's address is no constant where the
-        // sanitizer build keeps null checks.
-        if constexpr (!std::is_same_v<decltype(FastRunOf), std::nullptr_t>) {
+        // Told by the entry's flag: a function's address is no constant
+        // where the sanitizer build keeps null checks.
+        if constexpr (kHasFastRun) {
             if (FastRunOf(c, flushed) == Flow::kStop) return Flow::kStop;
             if (DataStopped(c)) return Flow::kGoOn;
             if (c.decodedCount >= originalSize) break;
@@ -69,33 +65,37 @@ Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
 
 static_assert(LengthBase(kMethodLh1) == kAdaptiveMatchSymbolBias && LengthBase(kMethodLh2) == kAdaptiveMatchSymbolBias,
               "the adaptive fast loop takes the length base of -lh1- and -lh2-");
-static_assert(LengthBase(kMethodLh4) == LengthBase(kMethodLh5) && LengthBase(kMethodLh6) == LengthBase(kMethodLh5) &&
-                  LengthBase(kMethodLh7) == LengthBase(kMethodLh5) && LengthBase(kMethodLhx) == LengthBase(kMethodLh5),
-              "the static methods share one loop");
 
-// The dispatch by MethodId, once per member, to the loop bound to the
-// method's code and position decoders and its MethodTable length base (a
-// switch: each loop is its own instance, with nothing called through a
-// pointer per code).
-Flow DecodeWithMethod(FilterContext& c, uint32_t& flushed) {
-    switch (c.header.methodId) {
-        case kMethodLh1:
-            return DecodeCodes<DecodeCodeAdaptive, DecodePosSixBit, LengthBase(kMethodLh1), DecodeAdaptiveRun<true>>(
-                c, flushed);
-        case kMethodLh2:
-            return DecodeCodes<DecodeCodeAdaptive, DecodePosAdaptive, LengthBase(kMethodLh2), DecodeAdaptiveRun<false>>(
-                c, flushed);
-        case kMethodLh3: return DecodeCodes<DecodeCodeLh3, DecodePosSixBit, LengthBase(kMethodLh3)>(c, flushed);
-        case kMethodLh4:
-        case kMethodLh5:
-        case kMethodLh6:
-        case kMethodLh7:
-        case kMethodLhx:
-            return DecodeCodes<DecodeCodeStatic, DecodePosStatic, LengthBase(kMethodLh5), DecodeStaticRun>(c, flushed);
-        case kMethodLzs: return DecodeCodes<DecodeCodeLzs, DecodePosLzs, LengthBase(kMethodLzs)>(c, flushed);
-        case kMethodLz5: return DecodeCodes<DecodeCodeLz5, DecodePosLz5, LengthBase(kMethodLz5)>(c, flushed);
-        default: return Flow::kGoOn;
+using DecodeLoopFn = Flow (*)(FilterContext&, uint32_t&);
+
+// A method's loop, bound to the decoders and the length base of its
+// MethodTable entry. Entries with the same decoders share one instance (the
+// static methods one loop, -lh1- and -lh3- their position decoder).
+template <uint16_t kId>
+constexpr DecodeLoopFn LoopOf() {
+    constexpr MethodEntry entry = MethodTable[kId];
+    if constexpr (entry.stored) {
+        return nullptr;
+    } else {
+        return &DecodeCodes<entry.code, entry.position, entry.lengthBase, entry.hasFastRun, entry.fastRun>;
     }
+}
+
+template <uint16_t... kIds>
+constexpr std::array<DecodeLoopFn, kMethodCount> LoopsOf(std::integer_sequence<uint16_t, kIds...>) {
+    return {LoopOf<kIds>()...};
+}
+
+// Each MethodId's loop, in MethodTable order; null for the stored methods.
+constexpr std::array<DecodeLoopFn, kMethodCount> kDecodeLoops =
+    LoopsOf(std::make_integer_sequence<uint16_t, kMethodCount>{});
+
+// The dispatch by MethodId through the method table, once per member: the
+// one call through a pointer a member costs.
+Flow DecodeWithMethod(FilterContext& c, uint32_t& flushed) {
+    const uint16_t id = c.header.methodId;
+    if (id >= kMethodCount || kDecodeLoops[id] == nullptr) return Flow::kGoOn;
+    return kDecodeLoops[id](c, flushed);
 }
 
 }  // namespace
@@ -159,6 +159,6 @@ void ClearDecodeTables(FilterContext& c) {
 
 void StartMethod(FilterContext& c) {
     if (c.header.methodId >= kMethodCount) return;
-    void (*const start)(FilterContext&) = MethodTable[c.header.methodId].start;
+    void (*const start)(FilterContext&) = kMethodFacts[c.header.methodId].start;
     if (start != nullptr) start(c);
 }

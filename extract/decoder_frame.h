@@ -26,6 +26,6 @@ void DecodeMember(FilterContext& context);
 void ClearDecodeTables(FilterContext& context);
 
 // The method's start from its MethodTable entry; its code and position
-// decoders are bound into the frame's decoding loop once per member.
+// decoders are bound into the frame's decoding loops at compile time.
 void StartMethod(FilterContext& context);
 

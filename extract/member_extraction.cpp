@@ -66,10 +66,10 @@ bool InputStandsAt(const FilterContext& c, uint32_t position) {
 }  // namespace
 
 bool LookUpMethod(const char methodString[5], uint16_t& methodId) {
-    // Searched in entry order.
-    for (const MethodEntry& entry : MethodTable) {
-        if (std::memcmp(methodString, entry.string, 5) == 0) {
-            methodId = entry.id;
+    // Searched in MethodId order.
+    for (uint16_t id = 0; id < kMethodCount; ++id) {
+        if (std::memcmp(methodString, kMethodFacts[id].string, 5) == 0) {
+            methodId = id;
             return true;
         }
     }
@@ -91,7 +91,7 @@ uint16_t ExtractMember(FilterContext& c) {
     uint16_t methodId = 0;
     if (!LookUpMethod(c.header.methodString, methodId)) return 1;
     c.header.methodId = methodId;
-    if (MethodTable[methodId].stored) {
+    if (kMethodFacts[methodId].stored) {
         CopyStoredMember(c);
     } else {
         DecodeMember(c);

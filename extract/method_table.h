@@ -1,18 +1,22 @@
 // The methods the filter knows: one entry per MethodId, in MethodId order,
 // with what the frame needs of each. A member's method string is looked up in
 // this table (LookUpMethod); the frame takes the window's size, the length
-// base and the start from the member's entry.
+// base, the start and the decoders from the member's entry, and binds each
+// entry's decoders into a loop of their own at compile time.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "extract/frame_window.h"
 #include "extract/larc_codes.h"
 #include "extract/larc_methods.h"
 #include "huffman/adaptive_codes.h"
+#include "huffman/adaptive_fast_loop.h"
 #include "huffman/huffman_tables.h"
 #include "huffman/lh3_codes.h"
 #include "huffman/static_codes.h"
+#include "huffman/static_fast_loop.h"
 
 struct FilterContext;
 
@@ -33,6 +37,21 @@ enum MethodId : uint16_t {
 };
 inline constexpr uint16_t kMethodCount = 12;
 
+// A method's decoders: the next code (a literal 0..255, else a match's
+// length code), the position of a match (the distance less one), and a fast
+// loop that decodes codes while the input read ahead lets it (it returns at
+// the window's end, a flush's stop or a short margin; the careful decoders
+// take over from where it stopped).
+using DecodeCodeFn = uint16_t (*)(FilterContext&);
+using DecodePositionFn = uint32_t (*)(FilterContext&);
+using FastRunFn = Flow (*)(FilterContext&, uint32_t&);
+
+// A position decoder of 16 bits, as the table holds it.
+template <uint16_t (*DecodePosition16)(FilterContext&)>
+uint32_t WidePosition(FilterContext& c) {
+    return DecodePosition16(c);
+}
+
 struct MethodEntry {
     char string[6];           // five characters and a zero byte
     MethodId id;
@@ -40,6 +59,12 @@ struct MethodEntry {
     uint16_t dictionaryBits;  // the window holds 1 << bits bytes
     uint16_t lengthBase;      // a match's length is its code less this base
     void (*start)(FilterContext&);  // called once per member, before its first code
+    DecodeCodeFn code;              // null for the stored methods
+    DecodePositionFn position;      // null for the stored methods
+    FastRunFn fastRun;              // null where the method has no fast loop
+    // fastRun is set: a flag, since a function's address is no constant
+    // where the sanitizer build keeps null checks
+    bool hasFastRun;
 };
 
 // A match's length base: its first match code less the shortest match.
@@ -49,18 +74,29 @@ inline constexpr uint16_t kLz5LengthBase = kLarcMatchCodeBase - kLz5ShortestMatc
 static_assert(kLhLengthBase == kAdaptiveMatchSymbolBias, "-lh1- .. -lh3- codes a length n as n + 253 too");
 
 inline constexpr std::array<MethodEntry, kMethodCount> MethodTable = {{
-    {"-lh0-", kMethodLh0, true, 0, 0, nullptr},
-    {"-lh1-", kMethodLh1, false, 12, kLhLengthBase, &StartLh1},
-    {"-lh2-", kMethodLh2, false, 13, kLhLengthBase, &StartLh2},
-    {"-lh3-", kMethodLh3, false, 13, kLhLengthBase, &StartLh3},
-    {"-lh4-", kMethodLh4, false, 12, kLhLengthBase, &StartStatic},
-    {"-lh5-", kMethodLh5, false, 13, kLhLengthBase, &StartStatic},
-    {"-lh6-", kMethodLh6, false, 15, kLhLengthBase, &StartStatic},
-    {"-lh7-", kMethodLh7, false, 16, kLhLengthBase, &StartStatic},
-    {"-lzs-", kMethodLzs, false, 11, kLzsLengthBase, &StartLzs},
-    {"-lz4-", kMethodLz4, true, 0, 0, nullptr},
-    {"-lz5-", kMethodLz5, false, 12, kLz5LengthBase, &StartLz5},
-    {"-lhx-", kMethodLhx, false, 19, kLhLengthBase, &StartStatic},  // the -lh7- coding with a 2^19-byte dictionary
+    {"-lh0-", kMethodLh0, true, 0, 0, nullptr, nullptr, nullptr, nullptr, false},
+    {"-lh1-", kMethodLh1, false, 12, kLhLengthBase, &StartLh1, &DecodeCodeAdaptive, &WidePosition<DecodePosSixBit>,
+     &DecodeAdaptiveRun<true>, true},
+    {"-lh2-", kMethodLh2, false, 13, kLhLengthBase, &StartLh2, &DecodeCodeAdaptive, &WidePosition<DecodePosAdaptive>,
+     &DecodeAdaptiveRun<false>, true},
+    {"-lh3-", kMethodLh3, false, 13, kLhLengthBase, &StartLh3, &DecodeCodeLh3, &WidePosition<DecodePosSixBit>, nullptr,
+     false},
+    {"-lh4-", kMethodLh4, false, 12, kLhLengthBase, &StartStatic, &DecodeCodeStatic, &DecodePosStatic, &DecodeStaticRun,
+     true},
+    {"-lh5-", kMethodLh5, false, 13, kLhLengthBase, &StartStatic, &DecodeCodeStatic, &DecodePosStatic, &DecodeStaticRun,
+     true},
+    {"-lh6-", kMethodLh6, false, 15, kLhLengthBase, &StartStatic, &DecodeCodeStatic, &DecodePosStatic, &DecodeStaticRun,
+     true},
+    {"-lh7-", kMethodLh7, false, 16, kLhLengthBase, &StartStatic, &DecodeCodeStatic, &DecodePosStatic, &DecodeStaticRun,
+     true},
+    {"-lzs-", kMethodLzs, false, 11, kLzsLengthBase, &StartLzs, &DecodeCodeLzs, &WidePosition<DecodePosLzs>, nullptr,
+     false},
+    {"-lz4-", kMethodLz4, true, 0, 0, nullptr, nullptr, nullptr, nullptr, false},
+    {"-lz5-", kMethodLz5, false, 12, kLz5LengthBase, &StartLz5, &DecodeCodeLz5, &WidePosition<DecodePosLz5>, nullptr,
+     false},
+    // the -lh7- coding with a 2^19-byte dictionary
+    {"-lhx-", kMethodLhx, false, 19, kLhLengthBase, &StartStatic, &DecodeCodeStatic, &DecodePosStatic, &DecodeStaticRun,
+     true},
 }};
 
 constexpr bool EntriesInMethodIdOrder() {
@@ -71,7 +107,33 @@ constexpr bool EntriesInMethodIdOrder() {
 }
 static_assert(EntriesInMethodIdOrder(), "MethodTable[id] is the entry of MethodId id");
 
+// What the filter reads of a method while it runs, drawn from MethodTable at
+// compile time. The table itself is read only at compile time: its decoders'
+// addresses never reach the running filter, so the frame's loops call them
+// directly and the compiler inlines them there as it would any call.
+struct MethodFacts {
+    char string[6];
+    bool stored;
+    uint16_t dictionaryBits;
+    void (*start)(FilterContext&);
+};
+
+constexpr std::array<MethodFacts, kMethodCount> FactsOfMethods() {
+    std::array<MethodFacts, kMethodCount> facts{};
+    for (uint16_t id = 0; id < kMethodCount; ++id) {
+        const MethodEntry& entry = MethodTable[id];
+        for (int i = 0; i < 6; ++i) facts[id].string[i] = entry.string[i];
+        facts[id].stored = entry.stored;
+        facts[id].dictionaryBits = entry.dictionaryBits;
+        facts[id].start = entry.start;
+    }
+    return facts;
+}
+
+// MethodTable's facts by MethodId.
+inline constexpr std::array<MethodFacts, kMethodCount> kMethodFacts = FactsOfMethods();
+
 // Dictionary bits of a MethodId (0 for the stored methods).
-constexpr uint16_t DictionaryBits(uint16_t methodId) { return MethodTable[methodId].dictionaryBits; }
-// The length base of a MethodId's match codes.
-constexpr uint16_t LengthBase(uint16_t methodId) { return MethodTable[methodId].lengthBase; }
+constexpr uint16_t DictionaryBits(uint16_t methodId) { return kMethodFacts[methodId].dictionaryBits; }
+// The length base of a MethodId's match codes (at compile time).
+consteval uint16_t LengthBase(uint16_t methodId) { return MethodTable[methodId].lengthBase; }
