@@ -4,10 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "tests/cli/lzhview_run.h"
+#include "tests/support/conformance_manifest.h"
 #include "tests/support/header_builder.h"
 
 namespace lzhtest {
@@ -18,19 +16,14 @@ using ::testing::Not;
 
 class LzhviewList : public LzhviewTest {};
 
-// The rows of the fixtures' manifest for one archive: method, size, CRC.
-struct ManifestRow {
-    std::string method, size, crc;
-};
+// The rows of the fixtures' manifest for one archive.
 std::vector<ManifestRow> ManifestRows(const std::string& archive) {
-    std::ifstream in(std::string(LZH_FIXTURE_DIR) + "/manifest.tsv");
     std::vector<ManifestRow> rows;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name, level, method, index, size, crc;
-        fields >> name >> level >> method >> index >> size >> crc;
-        if (name == archive && method != "-lhd-") rows.push_back({method, size, crc});  // folders are not listed
+    for (const ManifestArchive& a : ReadManifest(std::string(LZH_FIXTURE_DIR) + "/manifest.tsv")) {
+        if (a.archive != archive) continue;
+        for (const ManifestRow& row : a.rows) {
+            if (row["method"] != "-lhd-") rows.push_back(row);  // folders are not listed
+        }
     }
     return rows;
 }
@@ -46,8 +39,8 @@ TEST_F(LzhviewList, VerboseShowsWhatJlhaWroteForEveryMember) {
         const char level = archive[std::string(archive).size() - 5];
         for (const ManifestRow& row : rows) {
             // Size, packed size, ratio, then the method, the CRC and the level.
-            EXPECT_THAT(r.out, testing::ContainsRegex(" " + row.size + " +[0-9]+ +([0-9.]+%|-)  " + row.method +
-                                                      " +" + row.crc + " +" + std::string(1, level) + " "));
+            EXPECT_THAT(r.out, testing::ContainsRegex(" " + row["size"] + " +[0-9]+ +([0-9.]+%|-)  " + row["method"] +
+                                                      " +" + row["crc"] + " +" + std::string(1, level) + " "));
         }
     }
 }

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "extract/decoder_frame.h"
 #include "huffman/huffman_tables.h"
 #include "tests/extract/extract_fixture.h"
+#include "tests/support/conformance_manifest.h"
 
 using lzhtest::OpenContext;
 
@@ -127,27 +127,27 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, JlhaMember, testing::ValuesIn(kFixtures),
 TEST(CorpusLh1, FirstMembersExtractToTheirCrc) {
     const std::filesystem::path corpus = LZH_CORPUS_DIR;
     if (!std::filesystem::exists(corpus / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
-    std::ifstream manifest(corpus / "manifest.tsv");
-    std::string line;
     int extracted = 0;
-    while (std::getline(manifest, line)) {
-        std::vector<std::string> f;
-        std::stringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-        if (f.size() < 8 || f[5] != "-lh1-" || f[1] != "1813" || f[2] != "0") continue;
-        if (f[3] != "2" && f[4] != "20" && f[4] != "22" && f[4] != "23" && f[4] != "25" && f[4] != "34") continue;
-        SCOPED_TRACE(f[0]);
-        OpenContext open(ReadFile(corpus / f[0]));
-        FilterContext& c = open.ctx();
-        lzhtest::ProgressLog progress;
-        progress.Install(c);
-        c.errorFlag = 0;
-        c.chunkSize = 8192;
-        EXPECT_EQ(ExtractMember(c), 0);
-        const std::vector<uint8_t> out = lzhtest::Output(open);
-        EXPECT_EQ(out.size(), std::stoul(f[6]));
-        EXPECT_EQ(lzhhost::Crc16(out), std::stoul(f[7], nullptr, 16));
-        ++extracted;
+    for (const lzhtest::ManifestArchive& archive : lzhtest::ReadManifest((corpus / "manifest.tsv").string())) {
+        for (const lzhtest::ManifestRow& f : archive.rows) {
+            if (f["method"] != "-lh1-" || f["filetype"] != "1813" || f["index"] != "0") continue;
+            const std::string& form = f["form"];
+            if (f["level"] != "2" && form != "20" && form != "22" && form != "23" && form != "25" && form != "34") {
+                continue;
+            }
+            SCOPED_TRACE(archive.archive);
+            OpenContext open(ReadFile(corpus / archive.archive));
+            FilterContext& c = open.ctx();
+            lzhtest::ProgressLog progress;
+            progress.Install(c);
+            c.errorFlag = 0;
+            c.chunkSize = 8192;
+            EXPECT_EQ(ExtractMember(c), 0);
+            const std::vector<uint8_t> out = lzhtest::Output(open);
+            EXPECT_EQ(out.size(), std::stoul(f["size"]));
+            EXPECT_EQ(lzhhost::Crc16(out), std::stoul(f["crc"], nullptr, 16));
+            ++extracted;
+        }
     }
     EXPECT_GE(extracted, 10);
 }
