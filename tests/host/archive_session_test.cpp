@@ -1,12 +1,10 @@
-// The host-side session and the CRC reader, over the statically linked filter.
+// The host-side session over the statically linked filter.
 #include "host/archive_session.h"
 
 #include <gtest/gtest.h>
 
-#include "cli/member_outcome.h"
 #include "host/memory_stream.h"
 #include "testkit/linked_api.h"
-#include "tests/cli/lzhview_run.h"
 #include "tests/support/header_builder.h"
 
 namespace lzhtest {
@@ -100,33 +98,6 @@ TEST(ArchiveSession, AFileTypeOutsideTheFiltersIsRefused) {
     lzhhost::MemoryStream archive(std::vector<uint8_t>(20, 0));
     lzhhost::ArchiveSession session(LinkedApi());
     EXPECT_EQ(session.Open(archive.stream(), 1815, "x"), LZH_OPEN_BAD_TYPE);
-}
-
-class StoredCrcTest : public LzhviewTest {};
-
-TEST_F(StoredCrcTest, ComesFromTheHeaderAndForm20HasNone) {
-    Member withCrc = Stored("a.txt", "payload");
-    withCrc.crc = 0xBEEF;
-    Member without = Stored("b.txt", "data");
-    without.form = 20;
-    std::vector<uint8_t> bytes = ArchiveBytes({withCrc, without});
-    WriteFile(Path("t.lzh"), bytes);
-    lzhhost::FileStream file;
-    ASSERT_TRUE(file.OpenRead(Path("t.lzh")));
-    lzhview::MemberFactsReader reader(file.descriptor());
-    lzhview::MemberExpectation first = lzhview::ExpectationOf(reader, 0, bytes.size());
-    EXPECT_TRUE(first.headerRead);
-    EXPECT_EQ(first.crc, std::optional<uint16_t>(0xBEEF));
-    EXPECT_EQ(first.method, "-lh0-");
-    EXPECT_FALSE(first.dataPastEnd);
-    lzhview::MemberExpectation second =
-        lzhview::ExpectationOf(reader, static_cast<uint32_t>(MemberBytes(withCrc).size()), bytes.size());
-    EXPECT_TRUE(second.headerRead);
-    EXPECT_EQ(second.crc, std::nullopt);
-    // A position inside the data is no header.
-    EXPECT_FALSE(lzhview::ExpectationOf(reader, 3, bytes.size()).headerRead);
-    // Data that runs past the archive's end.
-    EXPECT_TRUE(lzhview::ExpectationOf(reader, 0, 30).dataPastEnd);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "extract/decoder_frame.h"
+#include "decoding/bit_reader.h"
 #include "tests/support/context_fixture.h"
 
 using lzhtest::BitString;

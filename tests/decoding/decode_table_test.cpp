@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "huffman/huffman_tables.h"
+#include "decoding/decode_table.h"
 #include "tests/huffman/huffman_test_support.h"
 #include "tests/support/context_fixture.h"
 
