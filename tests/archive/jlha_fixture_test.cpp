@@ -2,17 +2,16 @@
 // the same members at header levels 0, 1 and 2, and Shift-JIS names.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "tests/archive/listing_fixture.h"
+#include "tests/support/conformance_manifest.h"
 #include "tests/support/header_builder.h"
 
 namespace {
 
 std::vector<uint8_t> Fixture(const std::string& name) {
-    std::ifstream in(std::string(LZH_FIXTURE_DIR) + "/archive/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return lzhtest::ReadFileBytes(std::string(LZH_FIXTURE_DIR) + "/archive/" + name);
 }
 
 std::vector<uint32_t> Chars(const std::string& s) {

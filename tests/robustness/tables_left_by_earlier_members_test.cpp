@@ -5,13 +5,12 @@
 // extraction the host cancelled). See tests/regressions/README.md.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "lzhfilter/host_interface.h"
 #include "tests/robustness/light_host.h"
+#include "tests/support/conformance_manifest.h"
 
 namespace lzhtest {
 namespace {
@@ -19,8 +18,7 @@ namespace {
 std::vector<uint8_t> RegressionArchive() {
     std::string path = __FILE__;
     path = path.substr(0, path.find_last_of('/')) + "/../regressions/tables-left-by-earlier-members.sfx";
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return ReadFileBytes(path);
 }
 
 constexpr uint32_t kDamagedMember = 3;
