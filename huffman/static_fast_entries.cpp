@@ -27,6 +27,19 @@ uint32_t ResolvePosEntry(uint16_t sym, uint16_t posSymbols, const uint8_t* posLe
     return (mask << kFastPosMaskShift) | ((63u - taken) << kFastPosShiftShift) | taken;
 }
 
+// Whether at least three quarters of the code space goes to literals of
+// eight bits: 192 or more of them. Such a block (a file that packs no
+// further) has runs of them, which the fast loop takes six at a time; in
+// other blocks a try would seldom find six.
+constexpr uint32_t kLeastByteCodedLiterals = 192;
+constexpr uint8_t kByteCodeLength = 8;
+
+bool MostLiteralsInEightBits(const uint8_t* codeLengths) {
+    uint32_t eightBits = 0;
+    for (uint32_t sym = 0; sym <= kStaticLastLiteral; ++sym) eightBits += codeLengths[sym] == kByteCodeLength ? 1u : 0u;
+    return eightBits >= kLeastByteCodedLiterals;
+}
+
 // The entries of the block's code table as BuildDecodeTable writes it: each
 // run of entries of one symbol is resolved once.
 struct ResolvingSink {
@@ -65,6 +78,9 @@ void ResolveStaticCodeEntries(FilterContext& context) {
 void ResolveStaticPosEntries(FilterContext& context) {
     const uint16_t posSymbols = static_cast<uint16_t>(context.blockPosCodeCount);
     const uint8_t* const posLengths = context.buffers.posLengths;
+    const uint32_t byteCodes = MostLiteralsInEightBits(context.buffers.codeLengths) ? kFastPosByteCodes : 0u;
     ResolveByRuns(context.buffers.posTable, kPosTableCount, context.fastEntries.pos,
-                  [posSymbols, posLengths](uint16_t sym) { return ResolvePosEntry(sym, posSymbols, posLengths); });
+                  [posSymbols, posLengths, byteCodes](uint16_t sym) {
+                      return ResolvePosEntry(sym, posSymbols, posLengths) | byteCodes;
+                  });
 }

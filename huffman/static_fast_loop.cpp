@@ -19,12 +19,30 @@ namespace {
 // matchEnd at the latest (within the window less the short copy's slack, and
 // within the original size).
 //
-// A turn takes up to four literals, or a literal and a match, or a match, on
-// the bits of one top-up: four codes and the lookup after them take at most
-// 60 of its 64 bits, a literal, a match with its position and the lookup
-// after them at most 59.
-constexpr uint32_t kTurnLiterals = 4;
-static_assert((kTurnLiterals + 1) * kStaticCodeTableBits <= 64, "four literals and the next lookup fit a top-up");
+// A turn takes up to four literals one after another, or a literal and a
+// match, or a match, on the bits of one top-up: four codes and the lookup
+// after them take at most 60 of its 64 bits, a literal, a match with its
+// position and the lookup after them at most 59. In a block whose literals
+// have codes of eight bits (data that packs no further), a turn may take six
+// such literals at once instead (kByteRunCodes).
+constexpr uint32_t kChainLiterals = 4;
+static_assert((kChainLiterals + 1) * kStaticCodeTableBits <= 64, "four literals and the next lookup fit a top-up");
+
+// Six codes of eight bits each, looked up side by side: the entry of each is
+// the one at the twelve bits that follow the codes before it, if those are
+// eight bits each. Where all six entries are literals of eight bits, the six
+// literals are what one lookup after another would have given. Six codes and
+// the lookup after them take 60 bits of a top-up.
+constexpr uint32_t kByteCodeBits = 8;
+constexpr uint32_t kByteRunCodes = 6;
+static_assert(kByteRunCodes * kByteCodeBits + kStaticCodeTableBits <= 64, "six byte codes and the next lookup fit a top-up");
+// The low byte of the entry of a literal whose code has eight bits: its
+// length, neither slow nor a match.
+constexpr uint32_t kByteLiteralEntry = kByteCodeBits;
+constexpr uint32_t kEntryKindAndLength = 0xFF;
+
+// The most literals a turn takes.
+constexpr uint32_t kTurnLiterals = kByteRunCodes;
 
 struct StaticTurns {
     FastBits bits;
@@ -60,6 +78,9 @@ struct PendingMatch {
 // or at a match it cannot finish, which it hands back. Aligned to a cache
 // line, so that where its loop falls does not move with the code before it
 // (that alone made a difference of 1-2 %).
+// kByteCodes: the block gives most literals codes of eight bits, and a turn
+// that starts with such a literal tries the next five as well.
+template <bool kByteCodes>
 __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& turns) {
     const StaticFastEntries& entries = *turns.entries;
     uint8_t* const window = turns.window;
@@ -104,6 +125,27 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
         buffer |= __builtin_bswap64(word) >> (count & 63);
         in += 7u - ((count >> 3) & 7u);
         count |= 56;
+        if constexpr (kByteCodes) {
+            if ((entry & kEntryKindAndLength) == kByteLiteralEntry) {
+                uint32_t run[kByteRunCodes];
+                run[0] = entry;
+                uint32_t misses = 0;
+                for (uint32_t i = 1; i < kByteRunCodes; ++i) {
+                    run[i] = entries.code[(buffer >> (64 - kStaticCodeTableBits - i * kByteCodeBits)) &
+                                          (kCodeTableCount - 1)];
+                    misses |= (run[i] & kEntryKindAndLength) ^ kByteLiteralEntry;
+                }
+                if (misses == 0) {
+                    for (uint32_t i = 0; i < kByteRunCodes; ++i) out[i] = LiteralOf(run[i]);
+                    out += kByteRunCodes;
+                    buffer <<= kByteRunCodes * kByteCodeBits;
+                    count -= kByteRunCodes * kByteCodeBits;
+                    codesLeft -= kByteRunCodes;
+                    entry = peek();
+                    continue;
+                }
+            }
+        }
         // A literal is an entry that is neither slow nor a match: one test.
         if ((entry & (kFastEntrySlow | kFastEntryMatch)) == 0) {
             take(entry);
@@ -200,7 +242,8 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
                               f.readEnd - kStaticInputMargin,
                               codesLeft,
                               &entries};
-            pending = RunStaticTurns(turns);
+            pending = (entries.pos[0] & kFastPosByteCodes) != 0 ? RunStaticTurns<true>(turns)
+                                                                : RunStaticTurns<false>(turns);
             f.bits = turns.bits;
             f.decodedCount += turns.windowPos - f.windowPos;
             f.windowPos = turns.windowPos;

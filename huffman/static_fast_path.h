@@ -25,6 +25,9 @@
 //   bits 0..4    the bits the position takes: its code (at most
 //                kStaticPosTableBits) and the low bits that follow it
 //   bit 6        kFastEntrySlow
+//   bit 7        kFastPosByteCodes, on every entry of a block whose code
+//                table gives most literals codes of eight bits (the fast
+//                loop then tries six such literals at once)
 //   bits 8..13   63 less those bits (held, not derived: a subtraction less per match)
 //   bits 16..31  the position's mask: 2^n - 1 for symbol n >= 1, 0 for symbol 0
 //                (symbols above 16, of -lhx- alone, do not fit: they are slow)
@@ -36,6 +39,7 @@ inline constexpr uint32_t kFastCodeValueShift = 8;
 inline constexpr uint32_t kFastEntryLengthMask = 0x1F;
 inline constexpr uint32_t kFastEntrySlow = 1u << 6;
 inline constexpr uint32_t kFastEntryMatch = 1u << 7;
+inline constexpr uint32_t kFastPosByteCodes = 1u << 7;
 inline constexpr uint32_t kFastPosShiftShift = 8;
 inline constexpr uint32_t kFastPosMaskShift = 16;
 
@@ -47,8 +51,9 @@ void BuildStaticCodeTable(FilterContext& context);
 void BuildStaticCodeTable(FilterContext& context, const uint16_t* lengthCounts);
 // Resolves codeTable, whatever it holds, into fastEntries.code.
 void ResolveStaticCodeEntries(FilterContext& context);
-// Resolves posTable into fastEntries.pos; called once the block's position
-// table is read.
+// Resolves posTable into fastEntries.pos, each entry marked with
+// kFastPosByteCodes where codeLengths give most literals eight bits; called
+// once the block's position table is read.
 void ResolveStaticPosEntries(FilterContext& context);
 
 // out[i] = resolve(table[i]) for each of the `count` entries, resolving once

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "tests/extract/larc_encoder.h"
@@ -34,19 +35,32 @@ inline std::vector<uint32_t> CanonicalCodes(const std::vector<uint8_t>& lengths)
     return codes;
 }
 
+// A complete code alphabet as an archiver gives data that packs no further:
+// the literals 0..239 in 8 bits, the other 16 literals and 226 match codes in
+// 12 bits, the 28 longest matches in 13.
+inline std::vector<uint8_t> ByteCodedLengths() {
+    std::vector<uint8_t> lengths(510, 12);
+    std::fill_n(lengths.begin(), 240, uint8_t{8});
+    std::fill(lengths.end() - 28, lengths.end(), uint8_t{13});
+    return lengths;
+}
+
 // The three complete codes of every block: the length code over 19 symbols
-// (4 and 5 bits), the code alphabet (8 and 9 bits), the position code over
-// posSymbols symbols.
+// (4 and 5 bits), the code alphabet (by default 8 and 9 bits), the position
+// code over posSymbols symbols.
 struct StaticCodes {
     std::vector<uint8_t> lengthLengths = CompleteCodeLengths(19);
     std::vector<uint32_t> lengthCodes = CanonicalCodes(lengthLengths);
-    std::vector<uint8_t> codeLengths = CompleteCodeLengths(510);
-    std::vector<uint32_t> codeCodes = CanonicalCodes(codeLengths);
+    std::vector<uint8_t> codeLengths;
+    std::vector<uint32_t> codeCodes;
     std::vector<uint8_t> posLengths;
     std::vector<uint32_t> posCodes;
 
-    explicit StaticCodes(int posSymbols)
-        : posLengths(CompleteCodeLengths(posSymbols)), posCodes(CanonicalCodes(posLengths)) {}
+    explicit StaticCodes(int posSymbols, std::vector<uint8_t> alphabetLengths = CompleteCodeLengths(510))
+        : codeLengths(std::move(alphabetLengths)),
+          codeCodes(CanonicalCodes(codeLengths)),
+          posLengths(CompleteCodeLengths(posSymbols)),
+          posCodes(CanonicalCodes(posLengths)) {}
 
     void PutCode(BitString& bits, uint32_t symbol) const { bits.Put(codeCodes[symbol], codeLengths[symbol]); }
     void PutPosition(BitString& bits, uint32_t symbol) const { bits.Put(posCodes[symbol], posLengths[symbol]); }
@@ -69,10 +83,12 @@ inline void PutBlockHeader(BitString& bits, uint32_t codeCount, const StaticCode
     for (uint8_t length : codes.posLengths) PutLengthField(bits, length);
 }
 
-// The items as static blocks of at most `perBlock` codes.
+// The items as static blocks of at most `perBlock` codes, each block with the
+// code alphabet's lengths `alphabetLengths`.
 inline std::vector<uint8_t> EncodeStatic(const std::vector<Item>& items, int posSymbols, int posCountBits,
-                                         uint32_t perBlock) {
-    const StaticCodes codes(posSymbols);
+                                         uint32_t perBlock,
+                                         std::vector<uint8_t> alphabetLengths = CompleteCodeLengths(510)) {
+    const StaticCodes codes(posSymbols, std::move(alphabetLengths));
     BitString bits;
     for (size_t i = 0; i < items.size(); ++i) {
         if (i % perBlock == 0)

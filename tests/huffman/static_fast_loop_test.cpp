@@ -66,6 +66,51 @@ TEST_P(StaticFastLoop, DecodesEveryKindOfMatchAsTheModelDoes) {
     for (size_t i = 0; i < output.size(); ++i) ASSERT_EQ(output[i], expected[i]) << "byte " << i;
 }
 
+// Blocks whose literals 0..239 have codes of eight bits, as an archiver codes
+// data that packs no further: runs of such literals of every length, broken
+// by literals and matches of twelve bits and matches of thirteen (the tree),
+// across block ends and the window's end.
+TEST_P(StaticFastLoop, DecodesRunsOfEightBitLiteralsAsTheModelDoes) {
+    const FastLoopCase& param = GetParam();
+    const uint32_t windowSize = 1u << DictionaryBits(param.methodId);
+    std::mt19937 random(param.methodId + 100);
+    std::vector<Item> items;
+    size_t produced = 0;
+    while (produced < 4 * windowSize + 1000) {
+        const uint32_t run = random() % 4 == 0 ? random() % 8 : random() % 200;
+        for (uint32_t i = 0; i < run; ++i) items.push_back(lzhtest::Lit(static_cast<uint8_t>(random() % 240)));
+        produced += run;
+        switch (random() % 4) {
+            case 0: items.push_back(lzhtest::Lit(static_cast<uint8_t>(240 + random() % 16))); ++produced; break;
+            case 1: {
+                const uint32_t length = 229 + random() % 28;  // a code of thirteen bits
+                items.push_back(lzhtest::Match(1 + random() % windowSize, length));
+                produced += length;
+                break;
+            }
+            default: {
+                const uint32_t length = 3 + random() % 20;
+                const uint32_t distance = random() % 2 == 0 ? windowSize - random() % 16 : 1 + random() % windowSize;
+                items.push_back(lzhtest::Match(distance, length));
+                produced += length;
+            }
+        }
+    }
+    const std::vector<uint8_t> expected = lzhtest::Model(items, lzhtest::SpaceWindow(windowSize));
+
+    OpenContext open;
+    lzhtest::PrepareMember(open, param.methodId,
+                           EncodeStatic(items, param.posSymbols, param.posCountBits, param.perBlock,
+                                        lzhtest::ByteCodedLengths()),
+                           static_cast<uint32_t>(expected.size()));
+    DecodeMember(open.ctx());
+    EXPECT_EQ(open.ctx().errorFlag, 0);
+    EXPECT_EQ(open.recorder().abortCodes(), std::vector<uint32_t>{});
+    const std::vector<uint8_t> output = lzhtest::Output(open);
+    ASSERT_EQ(output.size(), expected.size());
+    for (size_t i = 0; i < output.size(); ++i) ASSERT_EQ(output[i], expected[i]) << "byte " << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, StaticFastLoop,
                          testing::Values(FastLoopCase{kMethodLh4, 14, 4, 65535}, FastLoopCase{kMethodLh5, 14, 4, 1000},
                                          FastLoopCase{kMethodLh6, 16, 5, 65535}, FastLoopCase{kMethodLh7, 17, 5, 777},
