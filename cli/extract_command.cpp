@@ -22,6 +22,7 @@
 #include "cli/progress_bar.h"
 #include "cli/safe_path.h"
 #include "cli/temporary_files.h"
+#include "cli/write_behind.h"
 
 namespace lzhview {
 
@@ -132,6 +133,17 @@ lzhhost::Extraction ExtractOn(ArchiveReader& reader, const MemberJob& job, HostS
     return extraction;
 }
 
+// The sink of a file member's bytes on their way to `output`, the member read
+// from `archive`: written behind the filter where that pays
+// (WritingBehindPays).
+std::unique_ptr<MemberSink> SinkFor(const ExtractionRun& run, lzhhost::FileStream& output, uint64_t size,
+                                    const lzhhost::FileStream& archive) {
+    if (!WritingBehindPays(size, run.workers, output.descriptor()))
+        return std::make_unique<MemberSink>(output.stream(), size);
+    return std::make_unique<MemberSink>(MemberSink::kBehind, output.stream(), size,
+                                        [&archive] { return archive.readFailure(); });
+}
+
 // How a file member's bytes ended: whole, whole but for the CRC (every byte
 // the header promised arrived, the archive read and the file written
 // without a failure), or not at all.
@@ -184,12 +196,14 @@ int ExtractToStdout(const ExtractionRun& run) {
                               ? WriteProblem(out.lastError())
                               : ExtractionProblem(job.extraction, *job.sink, size, 0, job.readError, job.expected);
         } else if (job.problem.empty()) {
-            MemberSink sink(out.stream(), size);
+            ArchiveReader& reader = run.archive.reader();
+            std::unique_ptr<MemberSink> sink = SinkFor(run, out, size, reader.stream);
             int readError = 0;
             lzhhost::Extraction extraction =
-                ExtractOn(run.archive.reader(), job, sink.stream(), run.progress.For(k, true), readError);
-            sink.Finish();
-            job.problem = ExtractionProblem(extraction, sink, size, out.lastError(), readError, job.expected);
+                ExtractOn(reader, job, sink->stream(), run.progress.For(k, true), readError);
+            sink->Finish();
+            readError = sink->ReadFailure(readError);
+            job.problem = ExtractionProblem(extraction, *sink, size, out.lastError(), readError, job.expected);
         }
         job.sink.reset();
         failures += ReportMember(k, job, run, true);
@@ -228,11 +242,13 @@ int ExtractToFiles(const ExtractionRun& run, MemberWriter& writer) {
             return;
         }
         lzhhost::FileStream file(job.pending.descriptor, false);
-        MemberSink sink(file.stream(), m.originalSize);
+        std::unique_ptr<MemberSink> owned = SinkFor(run, file, m.originalSize, reader->stream);
+        MemberSink& sink = *owned;
         int readError = 0;
         lzhhost::Extraction extraction =
             ExtractOn(*reader, job, sink.stream(), run.progress.For(k, onCallingThread), readError);
         sink.Finish();
+        readError = sink.ReadFailure(readError);
         job.problem = ExtractionProblem(extraction, sink, m.originalSize, file.lastError(), readError, job.expected);
         job.end = EndOf(job.problem, extraction, sink, m.originalSize, file.lastError(), readError, job.expected);
         if (job.end == MemberEnd::kCrcMismatch) job.problem += " (the file is kept)";
@@ -281,12 +297,14 @@ int RunExtract(const CommonOptions& common, const ExtractOptions& options) {
                                                              archive.fileType(), facts, !options.toStdout);
     std::vector<MemberJob> jobs = Select(entries, options.members, decoder, options.toStdout, options.archive, failures);
     std::vector<uint64_t> sizes;
+    size_t files = 0;
     for (const MemberJob& job : jobs) {
         const bool file = job.entry->facts.kind == MemberToWrite::Kind::kFile;
         sizes.push_back(file && job.member != nullptr ? job.member->originalSize : 0);
+        if (file) ++files;
     }
     MembersProgress progress(options.archive, std::move(sizes));
-    const ExtractionRun run{jobs, archive, JobsFor(archive.descriptor(), options.jobs), progress, facts,
+    const ExtractionRun run{jobs, archive, JobsFor(archive.descriptor(), options.jobs, files), progress, facts,
                             options.verbose};
     if (options.toStdout) {
         failures += ExtractToStdout(run);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -90,8 +91,8 @@ private:
 
 unsigned DefaultJobs() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs); }
 
-unsigned JobsFor(int descriptor, unsigned asked) {
-    if (::lseek(descriptor, 0, SEEK_CUR) < 0) return 1;
+unsigned JobsFor(int descriptor, unsigned asked, size_t members) {
+    if (members <= 1 || ::lseek(descriptor, 0, SEEK_CUR) < 0) return 1;
     return asked == 0 ? DefaultJobs() : asked;
 }
 
@@ -109,7 +110,9 @@ void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t cou
     ::tzset();
     Shared shared;
     shared.states.assign(count, MemberState::kWaiting);
-    Workers workers(archive, steps, shared, static_cast<unsigned>(std::min<size_t>(jobs, count)));
+    // Each worker opens the archive in a context of its own: they start
+    // with the first member to run.
+    std::optional<Workers> workers;
     const size_t mostAhead = std::clamp<size_t>(steps.mostWaiting, 1, kMembersAheadPerJob * jobs);
     const uint64_t mostHeld = kHeldBytesPerJob * jobs;
     auto heldBy = [&](size_t k) { return steps.heldBytes ? steps.heldBytes(k) : 0; };
@@ -121,6 +124,8 @@ void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t cou
             if (prepared > member && held + heldBy(prepared) > mostHeld) break;
             held += heldBy(prepared);
             const bool toRun = steps.prepare(prepared);
+            if (toRun && !workers)
+                workers.emplace(archive, steps, shared, static_cast<unsigned>(std::min<size_t>(jobs, count)));
             {
                 std::lock_guard lock(shared.mutex);
                 shared.states[prepared] = toRun ? MemberState::kQueued : MemberState::kDone;

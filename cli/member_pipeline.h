@@ -23,10 +23,11 @@ namespace lzhview {
 inline constexpr unsigned kMostDefaultJobs = 8;
 unsigned DefaultJobs();
 
-// The jobs for the archive read through `descriptor`: `asked`, or the
-// default for 0; one for a descriptor that cannot seek, which the workers
-// could not read beside each other.
-unsigned JobsFor(int descriptor, unsigned asked);
+// The jobs for `members` members of the archive read through `descriptor`:
+// `asked`, or the default for 0; one for a descriptor that cannot seek, which
+// the workers could not read beside each other, and for a single member,
+// which a worker would only take over after opening the archive anew.
+unsigned JobsFor(int descriptor, unsigned asked, size_t members);
 
 // Why a member failed whose worker's filter context could not open the
 // archive (its reader is null).
@@ -80,9 +81,10 @@ inline constexpr std::chrono::milliseconds kWaitingTick{200};
 inline constexpr size_t kMembersAheadPerJob = 16;
 inline constexpr uint64_t kHeldBytesPerJob = 2u << 20;
 
-// Takes members 0 .. count - 1 through the steps with `jobs` workers; with
-// one job, everything runs on the calling thread on `calling`, the reader
-// that listed the archive.
+// Takes members 0 .. count - 1 through the steps with `jobs` workers, started
+// once a member is prepared to run (none where prepare leaves every member to
+// finish); with one job, everything runs on the calling thread on `calling`,
+// the reader that listed the archive.
 void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t count, unsigned jobs,
                 const MemberSteps& steps);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/write_behind.h"
 #include "host/crc16.h"
 
 namespace lzhview {
@@ -19,11 +20,28 @@ MemberSink::MemberSink(HoldAll, uint64_t limit) : forward_(nullptr), limit_(limi
     held_.reserve(static_cast<size_t>(limit));
 }
 
+MemberSink::MemberSink(Behind, HostStream* forward, uint64_t limit, std::function<int()> readFailure)
+    : forward_(forward),
+      behind_(std::make_unique<WriteBehind>(forward, kForwardPiece)),
+      readFailure_(std::move(readFailure)),
+      limit_(limit) {}
+
 MemberSink::~MemberSink() { Finish(); }
 
 bool MemberSink::Finish() {
+    if (behind_ != nullptr) {
+        if (!behindFinished_) behind_->Finish(readFailure_());
+        behindFinished_ = true;
+        forwardFailed_ = behind_->failed();
+        crc_ = behind_->crc();
+        return !forwardFailed_;
+    }
     if (!held_.empty() && !holdAll_) ForwardHeld();
     return !forwardFailed_;
+}
+
+int MemberSink::ReadFailure(int afterwards) const {
+    return behind_ != nullptr && behind_->failed() ? behind_->failedNote() : afterwards;
 }
 
 void MemberSink::ForwardHeld() {
@@ -47,6 +65,15 @@ int32_t MemberSink::Write(const void* buffer, uint32_t count, uint32_t* written)
     if (room < count) sink.overflowed_ = true;
     uint32_t taken = room;
     const auto* bytes = static_cast<const uint8_t*>(buffer);
+    if (sink.behind_ != nullptr) {
+        if (!sink.behind_->Put(bytes, taken, sink.readFailure_())) {
+            sink.forwardFailed_ = true;
+            taken = 0;
+        }
+        sink.count_ += taken;
+        *written = taken;
+        return taken == count ? kStreamOk : kStreamFailed;
+    }
     if (sink.holdAll_) sink.held_.insert(sink.held_.end(), bytes, bytes + taken);
     if (sink.forward_ != nullptr) {
         if (sink.forwardFailed_) taken = 0;

@@ -3,16 +3,22 @@
 // to a file or standard output (or nowhere, for `lzhview test`; or keeps them
 // all, for a member that waits for its turn on standard output), gathered into
 // pieces of up to kForwardPiece bytes. Finish passes on what is still held.
+// For a large member the pieces may go behind the filter, from a thread of
+// their own (WriteBehind), while it decodes on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "lzhfilter/host_interface.h"
 #include "host/stream_object.h"
 
 namespace lzhview {
+
+class WriteBehind;
 
 class MemberSink : public lzhhost::StreamObject {
 public:
@@ -25,6 +31,19 @@ public:
     // Keeps every byte taken, to be passed on later by the owner (held()).
     MemberSink(HoldAll, uint64_t limit);
     const std::vector<uint8_t>& held() const { return held_; }
+
+    enum Behind { kBehind };
+    // Passes the pieces on to `forward` from a thread of their own, the same
+    // writes as the sink above makes, the filter meanwhile decoding on. So a
+    // failed write is known only once the filter has read further:
+    // `readFailure` tells the archive's read failure as it stands, noted as
+    // each piece is handed on.
+    MemberSink(Behind, HostStream* forward, uint64_t limit, std::function<int()> readFailure);
+    // The archive's read failure to report, `afterwards` the one after the
+    // extraction: where a piece written behind failed, the one noted when it
+    // was handed on, what stood when its write, done at once, would have
+    // stopped the filter. Valid after Finish.
+    int ReadFailure(int afterwards) const;
 
     // Passes on the bytes still held; false when a piece could not be passed on.
     bool Finish();
@@ -45,6 +64,9 @@ private:
     void ForwardHeld();
 
     HostStream* forward_;
+    std::unique_ptr<WriteBehind> behind_;
+    std::function<int()> readFailure_;  // with behind_
+    bool behindFinished_ = false;
     std::vector<uint8_t> held_;
     uint64_t limit_;
     uint64_t count_ = 0;

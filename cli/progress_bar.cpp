@@ -57,6 +57,9 @@ uint64_t MembersProgress::Share(size_t member, uint32_t percentage) const {
 lzhhost::ProgressFn MembersProgress::For(size_t member, bool onCallingThread) {
     return [this, member, onCallingThread](uint32_t percentage) {
         const uint32_t now = std::min<uint32_t>(percentage, 100);
+        // The filter reports after every window it writes: most reports
+        // repeat the one before, and change nothing.
+        if (percentages_[member].load(std::memory_order_relaxed) == now) return false;
         const uint32_t before = percentages_[member].exchange(now, std::memory_order_relaxed);
         // Modulo 2^64, so a share that shrank is taken back as well.
         begun_.fetch_add(Share(member, now) - Share(member, before), std::memory_order_relaxed);

@@ -40,7 +40,7 @@ bool TestArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
     const std::vector<lzhhost::SessionMember>& members = listing.members;
     std::vector<uint64_t> sizes;
     for (const lzhhost::SessionMember& m : members) sizes.push_back(m.originalSize);
-    const unsigned workers = JobsFor(archive.descriptor(), options.jobs);
+    const unsigned workers = JobsFor(archive.descriptor(), options.jobs, members.size());
     MembersProgress progress(path, std::move(sizes));
     MemberFactsReader facts(archive.reader().stream);
     std::vector<MemberTest> tests(members.size());

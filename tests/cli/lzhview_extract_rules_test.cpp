@@ -270,37 +270,43 @@ TEST_F(ExtractRules, AnInterruptLeavesNoMemberHalfWrittenAndNoTemporaryFile) {
     // A first member of 64 MiB, stored: long enough to be caught on its way.
     const std::string big(64u << 20, 'b');
     WriteFile(Path("big.lzh"), ArchiveBytes({Stored("big.bin", big), Stored("after.txt", "after")}));
-    fs::create_directory(Path("out"));
     const std::string lzhview = LZH_LZHVIEW_PATH;
     const std::string library = LZH_LIBRARY_PATH;
     const std::string archive = Path("big.lzh");
-    const std::string out = Path("out");
-    std::vector<const char*> argv = {lzhview.c_str(), "--library", library.c_str(), "extract", archive.c_str(),
-                                     "-C",            out.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, lzhview.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    // Interrupted once its temporary file has bytes in it (or once it is done).
-    for (int i = 0; i < 20000; ++i) {
-        bool writing = false;
-        std::error_code gone;  // a file may go while it is looked at
-        for (const auto& entry : fs::directory_iterator(out, gone))
-            if (entry.path().filename().string().rfind(".lzhview-", 0) == 0 && fs::file_size(entry.path(), gone) > 0 &&
-                !gone)
-                writing = true;
-        if (writing || fs::exists(Path("out/after.txt"))) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    ::kill(child, SIGINT);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "the run ended before the interrupt";
-    for (const std::string& entry : Tree(out)) EXPECT_EQ(entry.rfind(".lzhview-", 0), std::string::npos) << entry;
-    if (fs::exists(Path("out/big.bin"))) {
-        EXPECT_EQ(fs::file_size(Path("out/big.bin")), big.size());
+    // With the default jobs, and with one, where its bytes are written behind the filter.
+    for (const bool oneJob : {false, true}) {
+        SCOPED_TRACE(oneJob ? "-j 1" : "default jobs");
+        const std::string out = Path(oneJob ? "out-j1" : "out");
+        fs::create_directory(out);
+        std::vector<const char*> argv = {lzhview.c_str(), "--library", library.c_str(), "extract"};
+        if (oneJob) argv.insert(argv.end(), {"-j", "1"});
+        argv.insert(argv.end(), {archive.c_str(), "-C", out.c_str(), nullptr});
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, lzhview.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), environ),
+                  0);
+        posix_spawn_file_actions_destroy(&actions);
+        // Interrupted once its temporary file has bytes in it (or once it is done).
+        for (int i = 0; i < 20000; ++i) {
+            bool writing = false;
+            std::error_code gone;  // a file may go while it is looked at
+            for (const auto& entry : fs::directory_iterator(out, gone))
+                if (entry.path().filename().string().rfind(".lzhview-", 0) == 0 &&
+                    fs::file_size(entry.path(), gone) > 0 && !gone)
+                    writing = true;
+            if (writing || fs::exists(out + "/after.txt")) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        ::kill(child, SIGINT);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "the run ended before the interrupt";
+        for (const std::string& entry : Tree(out)) EXPECT_EQ(entry.rfind(".lzhview-", 0), std::string::npos) << entry;
+        if (fs::exists(out + "/big.bin")) {
+            EXPECT_EQ(fs::file_size(out + "/big.bin"), big.size());
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 // The member sink: what it takes of a member's output, passes on and holds.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,105 @@ TEST(MemberSink, HoldingKeepsEveryByteWithinTheLimitWithItsCrc) {
     EXPECT_TRUE(sink.Finish());
     EXPECT_EQ(sink.held(), expected) << "held whole, across the 256 KiB pieces a forwarding sink passes on";
     EXPECT_EQ(sink.crc(), lzhhost::UpdateCrc16(0, expected.data(), expected.size()));
+}
+
+// The sinks a member's bytes may go through: passing them on at once, or
+// behind the filter, from a thread of their own.
+enum class Passing { kAtOnce, kBehind };
+
+std::unique_ptr<MemberSink> SinkFor(Passing passing, lzhhost::MemoryStream& file, uint64_t limit,
+                                    const int& readFailure) {
+    if (passing == Passing::kAtOnce) return std::make_unique<MemberSink>(file.stream(), limit);
+    return std::make_unique<MemberSink>(MemberSink::kBehind, file.stream(), limit, [&readFailure] { return readFailure; });
+}
+
+std::vector<uint8_t> Window(size_t size, uint32_t seed) {
+    std::vector<uint8_t> window(size);
+    for (uint8_t& byte : window) byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    return window;
+}
+
+std::vector<uint32_t> WriteSizes(const lzhhost::MemoryStream& file) {
+    std::vector<uint32_t> sizes;
+    for (const lzhhost::StreamCall& call : file.calls())
+        if (call.kind == lzhhost::StreamCall::kWrite) sizes.push_back(call.count);
+    return sizes;
+}
+
+TEST(MemberSink, BehindTheFilterTheFileGetsTheSameWritesAndTheSameCrc) {
+    // 8 KiB windows, as -lh5- writes them, past several rounds of the pieces,
+    // then one that goes beyond the limit.
+    const uint64_t limit = 2'000'003;
+    std::vector<uint8_t> expected;
+    for (Passing passing : {Passing::kAtOnce, Passing::kBehind}) {
+        SCOPED_TRACE(passing == Passing::kAtOnce ? "at once" : "behind");
+        lzhhost::MemoryStream file;
+        const int readFailure = 0;
+        std::unique_ptr<MemberSink> sink = SinkFor(passing, file, limit, readFailure);
+        std::vector<uint8_t> taken;
+        uint32_t written = 0;
+        for (uint32_t i = 0; taken.size() < limit; ++i) {
+            const std::vector<uint8_t> window = Window(8192, i);
+            const int32_t result = sink->stream()->Write(sink->stream(), window.data(), 8192, &written);
+            taken.insert(taken.end(), window.begin(), window.begin() + written);
+            EXPECT_EQ(result != 0, taken.size() == limit) << "window " << i;
+        }
+        EXPECT_TRUE(sink->overflowed());
+        EXPECT_TRUE(sink->Finish());
+        EXPECT_FALSE(sink->forwardFailed());
+        EXPECT_EQ(sink->count(), limit);
+        EXPECT_EQ(sink->crc(), UpdateCrc16(0, taken.data(), taken.size()));
+        EXPECT_EQ(file.data(), taken);
+        EXPECT_EQ(WriteSizes(file), (std::vector<uint32_t>{262144, 262144, 262144, 262144, 262144, 262144, 262144,
+                                                            164995}));
+    }
+}
+
+TEST(MemberSink, BehindTheFilterAFailedWriteEndsTheFileWhereWritingAtOnceWouldAndKeepsItsReadFailure) {
+    for (Passing passing : {Passing::kAtOnce, Passing::kBehind}) {
+        SCOPED_TRACE(passing == Passing::kAtOnce ? "at once" : "behind");
+        lzhhost::MemoryStream file;
+        // The third piece of 256 KiB cannot go.
+        file.writeReport = [](size_t index, uint32_t count) { return index == 2 ? 0 : count; };
+        int readFailure = 0;
+        std::unique_ptr<MemberSink> sink = SinkFor(passing, file, 1u << 30, readFailure);
+        std::vector<uint8_t> sent;
+        uint32_t written = 0;
+        int failedAt = -1;
+        for (int i = 0; i < 400 && failedAt < 0; ++i) {
+            const std::vector<uint8_t> window = Window(8192, static_cast<uint32_t>(i));
+            if (sink->stream()->Write(sink->stream(), window.data(), 8192, &written) != 0) failedAt = i;
+            sent.insert(sent.end(), window.begin(), window.end());
+            // Once the third piece is handed on, the archive's reads fail:
+            // they come after the write that failed.
+            if (failedAt < 0 && sent.size() >= 3 * 256 * 1024) readFailure = EIO;
+        }
+        ASSERT_GE(failedAt, 0) << "the failed write reached the filter";
+        EXPECT_EQ(written, 0u);
+        EXPECT_NE(sink->stream()->Write(sink->stream(), sent.data(), 8192, &written), 0);
+        EXPECT_EQ(written, 0u) << "nothing is taken once passing on failed";
+        EXPECT_FALSE(sink->Finish());
+        EXPECT_TRUE(sink->forwardFailed());
+        EXPECT_EQ(sink->ReadFailure(readFailure), 0) << "the write failed before the read";
+        EXPECT_EQ(WriteSizes(file), (std::vector<uint32_t>{262144, 262144, 262144})) << "none after the one that failed";
+        EXPECT_EQ(file.data(), std::vector<uint8_t>(sent.begin(), sent.begin() + 2 * 256 * 1024));
+    }
+}
+
+TEST(MemberSink, BehindTheFilterAReadFailureBeforeTheFailedWriteIsKept) {
+    lzhhost::MemoryStream file;
+    file.writeReport = [](size_t index, uint32_t count) { return index == 1 ? 0 : count; };
+    int readFailure = 0;
+    MemberSink sink(MemberSink::kBehind, file.stream(), 1u << 30, [&readFailure] { return readFailure; });
+    const std::vector<uint8_t> window = Window(65536, 7);
+    uint32_t written = 0;
+    // The archive's read fails while the second piece is gathered; its write fails.
+    for (int i = 0; i < 5; ++i) sink.stream()->Write(sink.stream(), window.data(), 65536, &written);
+    readFailure = EIO;
+    for (int i = 0; i < 200 && sink.stream()->Write(sink.stream(), window.data(), 65536, &written) == 0; ++i) {
+    }
+    EXPECT_FALSE(sink.Finish());
+    EXPECT_EQ(sink.ReadFailure(EIO), EIO);
 }
 
 }  // namespace
