@@ -18,9 +18,12 @@
 #   lzhview extract --stdout single-METHOD.lzh >/dev/null
 #   libdeflate-gunzip -c single.gz >/dev/null          (the same bytes, gzip -6)
 #   bsdtar -xOf single-METHOD.lzh >/dev/null
+#   lzhview extract --stdout single-METHOD.lzh | cat >/dev/null
+#   bsdtar -xOf single-METHOD.lzh | cat >/dev/null     (through a pipe)
 # and the best (least) user CPU and wall time of each over the rounds, with
 # lzhview's user CPU against libdeflate-gunzip's and its wall time against
-# bsdtar's (0.50 means half of it).
+# bsdtar's (0.50 means half of it), to /dev/null and through a pipe (where
+# lzhview's bytes are written behind the filter, by a thread of their own).
 #
 #   scripts/bench-whole-process.sh [-n RUNS] [-m "lh5 lh7"] [-s "lh5 lh7"] [-d DATA] [-l LZHVIEW]
 #
@@ -163,6 +166,8 @@ single_run() {
         lzhview) "$lzhview" extract --stdout "$data/single-$2.lzh" ;;
         libdeflate-gunzip) libdeflate-gunzip -c "$data/single.gz" ;;
         bsdtar) bsdtar -xOf "$data/single-$2.lzh" ;;
+        lzhview-pipe) "$lzhview" extract --stdout "$data/single-$2.lzh" | cat ;;
+        bsdtar-pipe) bsdtar -xOf "$data/single-$2.lzh" | cat ;;
     esac
 }
 single_times() {
@@ -171,18 +176,18 @@ single_times() {
 }
 least() { sort -g | head -n 1; }
 singleBytes=$(stat -c %s "$data/single/member.bin")
-singleTools=(lzhview libdeflate-gunzip bsdtar)
+singleTools=(lzhview libdeflate-gunzip bsdtar lzhview-pipe bsdtar-pipe)
 [[ -z $methods ]] || echo
 printf 'one member of %d bytes, best of %d interleaved runs, seconds\n' "$singleBytes" "$runs"
-printf '%-7s %12s %12s %12s %12s %14s   %s\n' method "lzhview user" "gunzip user" "lzhview wall" "bsdtar wall" \
-    "user vs gunzip" "wall vs bsdtar"
+printf '%-7s %12s %12s %12s %12s %14s %14s   %s\n' method "lzhview user" "gunzip user" "lzhview wall" \
+    "bsdtar wall" "user vs gunzip" "wall vs bsdtar" "through a pipe: lzhview, bsdtar wall, lzhview vs bsdtar"
 for m in $singleMethods; do
     [[ -e $data/single-$m.lzh ]] || { echo "-$m-: no single-member archive" >&2; continue; }
     active=()
     for tool in "${singleTools[@]}"; do
         : >"$work/$tool.wall"
         : >"$work/$tool.user"
-        command -v "$tool" >/dev/null 2>&1 || [[ $tool == lzhview && -x $lzhview ]] || continue
+        command -v "${tool%-pipe}" >/dev/null 2>&1 || [[ ${tool%-pipe} == lzhview && -x $lzhview ]] || continue
         (( $(single_run "$tool" "$m" 2>/dev/null | wc -c) == singleBytes )) || continue
         active+=("$tool")
     done
@@ -200,8 +205,10 @@ for m in $singleMethods; do
     done
     figure() { [[ -n $1 ]] && printf '%.3f' "$1" || printf -- '-'; }
     share() { [[ -n $1 && -n $2 ]] && printf '%.2f' "$(echo "$1 / $2" | bc -l)" || printf -- '-'; }
-    printf '%-7s %12s %12s %12s %12s %14s   %s\n' "-$m-" "$(figure "${user[lzhview]}")" \
+    printf '%-7s %12s %12s %12s %12s %14s %14s   %s %s %s\n' "-$m-" "$(figure "${user[lzhview]}")" \
         "$(figure "${user[libdeflate-gunzip]}")" "$(figure "${wall[lzhview]}")" "$(figure "${wall[bsdtar]}")" \
-        "$(share "${user[lzhview]}" "${user[libdeflate-gunzip]}")" "$(share "${wall[lzhview]}" "${wall[bsdtar]}")"
+        "$(share "${user[lzhview]}" "${user[libdeflate-gunzip]}")" "$(share "${wall[lzhview]}" "${wall[bsdtar]}")" \
+        "$(figure "${wall[lzhview-pipe]}")" "$(figure "${wall[bsdtar-pipe]}")" \
+        "$(share "${wall[lzhview-pipe]}" "${wall[bsdtar-pipe]}")"
     unset wall user
 done
