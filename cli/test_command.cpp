@@ -34,7 +34,12 @@ bool TestArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
                  const std::string& path, const TestOptions& options) {
     OpenedArchive archive(loader);
     if (!archive.Open(path, common.selfExtracting)) return false;
-    lzhhost::Listing listing = archive.session().ListAll();
+    // Each listed header read while the listing stands at it: the kit finds
+    // it in the block the filter has just read.
+    MemberFactsReader facts(archive.reader().stream);
+    std::vector<ListedHeader> headers;
+    lzhhost::Listing listing = archive.session().ListAll(
+        [&](const lzhhost::SessionMember& m) { headers.push_back(ReadListedHeader(facts, m)); });
     const ListingVerdict verdict = JudgeListing(archive, listing, LastHeaderPosition(listing));
 
     const std::vector<lzhhost::SessionMember>& members = listing.members;
@@ -42,20 +47,17 @@ bool TestArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
     for (const lzhhost::SessionMember& m : members) sizes.push_back(m.originalSize);
     const unsigned workers = JobsFor(archive.descriptor(), options.jobs, members.size());
     MembersProgress progress(path, std::move(sizes));
-    MemberFactsReader facts(archive.reader().stream);
     std::vector<MemberTest> tests(members.size());
     uint32_t ok = 0, withoutCrc = 0, failed = 0;
     const bool linesMeetTheBar = ::isatty(1) == 1;
     MemberSteps steps;
     steps.prepare = [&](size_t k) {
         tests[k].expected = ExpectationOf(facts, members[k].headerPosition, archive.size());
-        if (const lzhkit_member* header = facts.Read(members[k].headerPosition)) {
-            MemberToWrite entry = FactsOf(*header, NameBytes(members[k].name));
-            if (entry.kind == MemberToWrite::Kind::kLink)
-                tests[k].entry = "symbolic link to " + LinkTargetPath(entry.linkTarget, decoder);
-            else if (entry.kind == MemberToWrite::Kind::kFolder)
-                tests[k].entry = "folder";
-        }
+        const MemberToWrite& entry = headers[k].facts;
+        if (entry.kind == MemberToWrite::Kind::kLink)
+            tests[k].entry = "symbolic link to " + LinkTargetPath(entry.linkTarget, decoder);
+        else if (entry.kind == MemberToWrite::Kind::kFolder)
+            tests[k].entry = "folder";
         return tests[k].entry.empty();
     };
     steps.run = [&](size_t k, ArchiveReader* reader) {
