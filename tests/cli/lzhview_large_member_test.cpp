@@ -116,6 +116,27 @@ TEST_F(LargeMember, AloneWithItsDefaultJobsItComesOutWhole) {
     EXPECT_EQ(FolderContents(Path("out")).size(), 1u) << "no temporary file left";
 }
 
+TEST_F(LargeMember, ThroughAPipeItsBytesGoWholeAndAPipeClosedEarlyFailsItsWrite) {
+    const std::string large = LargeData();
+    const std::string archive = Archive({Stored("a.txt", "alpha"), Stored("large.bin", large)});
+    const std::string lzhview = ShellQuote(LZH_LZHVIEW_PATH) + " --library " + ShellQuote(LZH_LIBRARY_PATH);
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(std::string("jobs ") + jobs);
+        const std::string extract = lzhview + " extract -j " + jobs + " --stdout " + ShellQuote(archive) + " 2>" +
+                                    ShellQuote(Path("err"));
+        ASSERT_EQ(std::system((extract + " | cat >" + ShellQuote(Path("out"))).c_str()), 0);
+        EXPECT_TRUE(ReadFile(Path("out")) == "alpha" + large);
+        EXPECT_EQ(ReadFile(Path("err")), "");
+        // The reader takes 100 bytes and goes; with SIGPIPE ignored, the
+        // writes after it fail.
+        const std::string closed = "trap '' PIPE; { " + extract + "; echo $? >" + ShellQuote(Path("status")) +
+                                   "; } | head -c 100 >/dev/null";
+        std::system(("sh -c " + ShellQuote(closed)).c_str());
+        EXPECT_EQ(ReadFile(Path("status")), "1\n");
+        EXPECT_EQ(ReadFile(Path("err")), fmt::format("lzhview: {}: large.bin: write failed: Broken pipe\n", archive));
+    }
+}
+
 TEST_F(LargeMember, CutShortItsBytesGoOutUpToWhereTheArchiveEnds) {
     const std::string large = LargeData();
     std::vector<uint8_t> bytes = ArchiveBytes({Stored("a.txt", "alpha"), Stored("large.bin", large)}, false);
