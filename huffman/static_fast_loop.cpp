@@ -106,8 +106,11 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
         count -= entry;
     };
     auto peek = [&]() -> uint32_t { return entries.code[buffer >> (64 - kStaticCodeTableBits)]; };
-    // Each turn's first lookup is made before the turn starts, so it waits
-    // neither for the top-up nor for the copy of the match before. It reads
+    // Each turn's first lookup is made before the turn starts, so it does not
+    // wait for the top-up. After a match it follows the copy, which the
+    // processor runs beside it all the same; made ahead of the copy, the entry
+    // was kept on the stack across it, a store and a load more in the chain
+    // of lookups. It reads
     // data bits: a top-up leaves all 64 bits of the buffer the data's own, and
     // a turn takes at most kStaticCodeTableBits + kStaticTurnBits of them,
     // which leaves more than twelve.
@@ -190,7 +193,6 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
             pending = {length, true, position};
             break;
         }
-        entry = peek();
         const auto destination = static_cast<uint32_t>(out - window);
         const uint32_t source = (destination - position - 1u) & windowMask;
         assert(destination + length + kShortCopySlack <= windowSize);
@@ -200,6 +202,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
             CopyWrappingMatch(window, windowMask, destination, source, length);
         }
         out += length;
+        entry = peek();
     }
     turns.bits.buffer = buffer;
     turns.bits.count = static_cast<int32_t>(count & 63);
