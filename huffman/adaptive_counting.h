@@ -1,37 +1,59 @@
 // The counting of a code symbol on the adaptive trees' arrays held in
 // locals (TreeArrays), so that a decoding loop can keep them across codes:
-// UpdateCode is TreeArrays, UpdateCodeOn and Store in one.
+// UpdateCode is TreeArrays and UpdateCodeOn in one.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "filter/filter_context.h"
 #include "huffman/adaptive_tree.h"
 
-// The tree's arrays and the count of block numbers taken, held in locals for
-// the counting: every store goes through one of these pointers, so none of
-// them, nor blocksInUse, is read again from the context until Store.
+// The first node of the run of equal frequency f that ends at node p, given
+// that node p - 1 holds f as well. The frequencies never rise from a node to
+// the next, and a root holds more than any node below it, so the run starts
+// above the root. Four frequencies are compared at once, the four below q:
+//
+//   word (little-endian)  bits 63..48   47..32     31..16     15..0
+//                         freq[q - 1]   freq[q-2]  freq[q-3]  freq[q - 4]
+//
+// x = word ^ (f in every lane) is 0 in the lanes equal to f; the top bit of a
+// lane of ((x & 0x7FFF..) + 0x7FFF..) | x is set where the lane is not 0. The
+// highest such lane is the last node below the run.
+__attribute__((always_inline)) inline uint64_t RunStart(const uint16_t* freq, uint64_t p, uint16_t f) {
+    constexpr uint64_t kLanes = 0x0001000100010001u;
+    constexpr uint64_t kLow15 = 0x7FFF * kLanes;
+    constexpr uint64_t kTop = 0x8000 * kLanes;
+    uint64_t q = p - 1;  // holds f
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t pattern = f * kLanes;
+        while (q >= 4) {
+            uint64_t four;
+            std::memcpy(&four, freq + q - 4, sizeof four);
+            const uint64_t x = four ^ pattern;
+            const uint64_t other = (((x & kLow15) + kLow15) | x) & kTop;
+            if (other != 0) return q - 3 + static_cast<uint64_t>((63 - __builtin_clzll(other)) >> 4);
+            q -= 4;
+        }
+    }
+    while (freq[q - 1] == f) --q;  // near the code root, node 0
+    return q;
+}
+
+// The tree's arrays held in locals for the counting: every store goes through
+// one of these pointers, so none of them is read again from the context.
 struct TreeArrays {
     int16_t* __restrict child;
     uint16_t* __restrict parent;
-    uint16_t* __restrict block;
-    uint16_t* __restrict leader;
-    uint16_t* __restrict pool;
     uint16_t* __restrict leaf;
     uint16_t* __restrict freq;
-    int32_t blocksInUse;
 
     explicit TreeArrays(const FilterContext& context)
         : child(context.buffers.nodeChild),
           parent(context.buffers.nodeParent),
-          block(context.buffers.nodeBlock),
-          leader(context.buffers.blockLeader),
-          pool(context.buffers.blockPool),
           leaf(context.buffers.symbolLeaf),
-          freq(context.buffers.nodeFreq),
-          blocksInUse(context.blocksInUse) {}
-
-    void Store(FilterContext& context) const { context.blocksInUse = blocksInUse; }
+          freq(context.buffers.nodeFreq) {}
 
     // A child value moved to node t: link what it names to t.
     __attribute__((always_inline)) void LinkChildValue(uint64_t t) {
@@ -44,53 +66,40 @@ struct TreeArrays {
         }
     }
 
+    // Nodes p and q of equal frequency trade places: only their child
+    // values move, and what they name is linked to its new place.
+    __attribute__((always_inline)) void Trade(uint64_t p, uint64_t q) {
+        const int16_t moved = child[p];
+        child[p] = child[q];
+        child[q] = moved;
+        LinkChildValue(p);
+        LinkChildValue(q);
+    }
+
     // PromoteAndCount on the locals. Node numbers are held unsigned in 64
-    // bits, so each load gives the next index as it is.
+    // bits, so each load gives the next index as it is. A node whose lower
+    // neighbour holds its frequency is not the first of its run: it trades
+    // places with that first node, which then holds the counted subtree.
     __attribute__((always_inline)) uint64_t PromoteAndCount(uint64_t p) {
-        const uint16_t blockOfP = block[p];
-        const uint64_t first = leader[blockOfP];
-        bool leavesFront = false;
-        if (first != p) {
-            const int16_t moved = child[p];
-            child[p] = child[first];
-            child[first] = moved;
-            LinkChildValue(p);
-            LinkChildValue(first);
+        const uint16_t f = freq[p];
+        if (freq[p - 1] == f) {
+            const uint64_t first = RunStart(freq, p, f);
+            Trade(p, first);
             p = first;
-            leavesFront = true;
-        } else {
-            leavesFront = block[p + 1] == blockOfP;
         }
-        const uint16_t counted = static_cast<uint16_t>(freq[p] + 1);
-        freq[p] = counted;
-        if (leavesFront) {
-            ++leader[blockOfP];
-            if (counted == freq[p - 1]) {
-                block[p] = block[p - 1];
-            } else {
-                const uint16_t number = pool[blocksInUse++];
-                block[p] = number;
-                leader[number] = static_cast<uint16_t>(p);
-            }
-        } else if (counted == freq[p - 1]) {
-            pool[--blocksInUse] = blockOfP;
-            block[p] = block[p - 1];
-        }
+        freq[p] = static_cast<uint16_t>(f + 1);
         return parent[p];
     }
 };
 
 // UpdateCode on `tree`: the halving first when the root has reached
-// kRebuildFrequency (on the context, whose blocksInUse `tree` hands over
-// and takes back), then the counting from the symbol's leaf up to the root.
+// kRebuildFrequency, then the counting from the symbol's leaf up to the root.
 // `leaf` is symbolLeaf[symbol] as the tree stands before the halving, which
 // moves the leaves.
 __attribute__((always_inline)) inline void UpdateCodeOn(TreeArrays& tree, uint16_t symbol, uint64_t leaf,
                                                         FilterContext& context) {
     if (tree.freq[kCodeRoot] == kRebuildFrequency) {
-        tree.Store(context);
         RebuildTree(kCodeRoot, static_cast<int32_t>(2 * context.symbolCount - 1), context);
-        tree.blocksInUse = context.blocksInUse;
         leaf = tree.leaf[symbol];
     }
     ++tree.freq[kCodeRoot];

@@ -24,28 +24,21 @@ Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
         // symbolLeaf, so its first loads need not wait for the walk's last.
         UpdateCodeOn(tree, code, walked.node, c);
         if (code <= 0xFF) {
-            if (f.Literal(static_cast<uint8_t>(code)) == Flow::kStop) {
-                tree.Store(c);
-                return Flow::kStop;
-            }
+            if (f.Literal(static_cast<uint8_t>(code)) == Flow::kStop) return Flow::kStop;
             continue;
         }
         if (code == escapeSymbol) code = static_cast<uint16_t>(code + f.bits.Read(kAdaptiveEscapeBits));
         uint16_t position;
         if (!kSixBitPositions || !TryDecodePosSixBit(posTable, posLengths, posSymbols, f.bits, position)) {
             f.Store();
-            tree.Store(c);
             position = kSixBitPositions ? DecodePosSixBit(c) : DecodePosAdaptive(c);
             if (DataStopped(c)) return Flow::kGoOn;
             f.Load();
-            tree.blocksInUse = c.blocksInUse;
         }
         if (f.Match(static_cast<uint32_t>(code - kAdaptiveMatchSymbolBias), position) == Flow::kStop) {
-            tree.Store(c);
             return Flow::kStop;
         }
     }
-    tree.Store(c);
     f.Store();
     return Flow::kGoOn;
 }

@@ -15,20 +15,21 @@
 //                  leaf: ~symbol (code symbol s, or 314 + position symbol p)
 //   nodeParent[n]  the parent of node n
 //   nodeFreq[n]    the count of node n (the sum of its children's)
-//   nodeBlock[n]   block number of n: runs of equal frequency share one
-//   blockLeader[b] the lowest node of block b
-//   blockPool      block numbers; the first blocksInUse are taken
 //   symbolLeaf[s]  the leaf node of symbol s
+// Within a tree the frequencies never rise from a node to the next, so nodes
+// of equal frequency stand in one run of consecutive numbers; a root holds
+// more than any node below it. Counting a node first trades places with the
+// first node of its run, found by comparing the frequencies below it; a node
+// whose lower neighbour holds more is that first node itself. (The buffers'
+// nodeBlock, blockLeader and blockPool are not used.)
 //
 // Index bounds. Code-tree nodes are 0 .. 2 * symbolCount - 2 <= 626 and
 // position-tree nodes 628 .. lastPosNode <= 882 (at most 127 leaves are
-// added, two nodes each, see AddPosLeaf), so a node, its neighbour p + 1 and
-// every child number stay below 884. blockPool is a permutation of 0..883 at
-// every member start and stays one (numbers are only moved between its taken
-// and free parts); a tree of m nodes uses at most m block numbers, so
-// blocksInUse <= 1 + 627 + 255 < 884 and every block number is below 884.
-// Leaf values are ~s with s <= 313 or s = 314 + p, p <= 127: symbolLeaf
-// indices stay below 442. A node's children have higher numbers than the node,
+// added, two nodes each, see AddPosLeaf), so a node, its neighbour p - 1 and
+// every child number stay below 884; the search for the first node of a run
+// reads no lower than four nodes below the tree's root, or node 0. Leaf
+// values are ~s with s <= 313 or s = 314 + p, p <= 127: symbolLeaf indices
+// stay below 442. A node's children have higher numbers than the node,
 // so a walk from a root ends at a leaf after fewer than 884 steps.
 #include "huffman/adaptive_tree.h"
 
@@ -37,9 +38,6 @@
 #include "huffman/huffman_tables.h"
 
 namespace {
-
-constexpr int32_t kFirstCodeBlock = 1;        // block 0 is never handed out
-constexpr int32_t kBlocksTakenAtStart = 2;    // numbers 0 and 1
 
 inline int16_t LeafValue(uint32_t symbol) { return static_cast<int16_t>(~static_cast<int32_t>(symbol)); }
 
@@ -53,17 +51,6 @@ void LinkChildValue(int32_t t, FilterContext& context) {
     } else {
         b.symbolLeaf[LeafSymbol(value)] = static_cast<uint16_t>(t);
     }
-}
-
-int32_t TakeBlockNumber(FilterContext& context) {
-    const uint16_t number = context.buffers.blockPool[context.blocksInUse];
-    ++context.blocksInUse;
-    return number;
-}
-
-void ReturnBlockNumber(uint16_t number, FilterContext& context) {
-    --context.blocksInUse;
-    context.buffers.blockPool[context.blocksInUse] = number;
 }
 
 // Walks from the node whose first child is `node` down to a leaf, one bit per
@@ -119,33 +106,17 @@ void StartAdaptive(FilterContext& context) {
         context.symbolCount < static_cast<uint32_t>(context.maxMatch) + kAdaptiveMatchSymbolBias + 1
             ? context.symbolCount - 1
             : kNoEscapeSymbol;
-    // The whole pool and every node's block, the position tree's included: a
-    // node just above either tree then carries block 0, which no block in use
-    // has, and each number handed out during the member is unique.
-    for (uint32_t i = 0; i < kAdaptiveNodeCount; ++i) {
-        b.blockPool[i] = static_cast<uint16_t>(i);
-        b.nodeBlock[i] = 0;
-    }
     for (int32_t i = 0; i < n; ++i) {
         const int32_t j = 2 * n - 2 - i;
         b.nodeFreq[j] = 1;
         b.nodeChild[j] = LeafValue(static_cast<uint32_t>(i));
         b.symbolLeaf[i] = static_cast<uint16_t>(j);
-        b.nodeBlock[j] = kFirstCodeBlock;
     }
-    context.blocksInUse = kBlocksTakenAtStart;
-    b.blockLeader[kFirstCodeBlock] = static_cast<uint16_t>(n - 1);
     for (int32_t j = n - 2, i = 2 * n - 2; j >= 0; --j, i -= 2) {
         b.nodeFreq[j] = static_cast<uint16_t>(b.nodeFreq[i] + b.nodeFreq[i - 1]);
         b.nodeChild[j] = static_cast<int16_t>(i);
         b.nodeParent[i] = static_cast<uint16_t>(j);
         b.nodeParent[i - 1] = static_cast<uint16_t>(j);
-        if (b.nodeFreq[j] == b.nodeFreq[j + 1]) {
-            b.nodeBlock[j] = b.nodeBlock[j + 1];
-        } else {
-            b.nodeBlock[j] = static_cast<uint16_t>(TakeBlockNumber(context));
-        }
-        b.blockLeader[b.nodeBlock[j]] = static_cast<uint16_t>(j);
     }
 }
 
@@ -154,8 +125,6 @@ void StartAdaptivePos(FilterContext& context) {
     b.nodeFreq[kPosRoot] = 1;
     b.nodeChild[kPosRoot] = LeafValue(kPosLeafBase);
     b.symbolLeaf[kPosLeafBase] = kPosRoot;
-    b.nodeBlock[kPosRoot] = static_cast<uint16_t>(TakeBlockNumber(context));
-    b.blockLeader[b.nodeBlock[kPosRoot]] = kPosRoot;
     // 2^dictBits: 8,192 for -lh2-. Held to 8,192 whatever dictBits says, so
     // that no more than 127 leaves are ever added.
     context.posLimit = context.dictBits < kLh2FullPosTreeDictBits ? uint32_t{1} << context.dictBits : kMaxPosLimit;
@@ -200,7 +169,6 @@ void RebuildTree(int32_t first, int32_t end, FilterContext& context) {
     const DecoderBuffers& b = context.buffers;
     int32_t j = first;
     for (int32_t i = first; i < end; ++i) {
-        if (b.blockLeader[b.nodeBlock[i]] == i) ReturnBlockNumber(b.nodeBlock[i], context);
         if (b.nodeChild[i] < 0) {
             b.nodeFreq[j] = static_cast<uint16_t>((b.nodeFreq[i] + 1) / 2);
             b.nodeChild[j] = b.nodeChild[i];
@@ -228,17 +196,7 @@ void RebuildTree(int32_t first, int32_t end, FilterContext& context) {
         b.nodeChild[i] = static_cast<int16_t>(l + 1);
         --i;
     }
-    uint16_t runFrequency = 0;
-    int32_t runBlock = 0;
-    for (i = first; i < end; ++i) {
-        LinkChildValue(i, context);
-        if (b.nodeFreq[i] != runFrequency) {
-            runBlock = TakeBlockNumber(context);
-            b.blockLeader[runBlock] = static_cast<uint16_t>(i);
-            runFrequency = b.nodeFreq[i];
-        }
-        b.nodeBlock[i] = static_cast<uint16_t>(runBlock);
-    }
+    for (i = first; i < end; ++i) LinkChildValue(i, context);
 }
 
 // The highest position node is always a leaf; it becomes an inner node whose
@@ -254,16 +212,10 @@ void AddPosLeaf(uint16_t positionSymbol, FilterContext& context) {
     b.nodeChild[last] = static_cast<int16_t>(q);
     b.nodeFreq[r] = b.nodeFreq[last];
     b.nodeFreq[q] = 0;
-    b.nodeBlock[r] = b.nodeBlock[last];
-    if (last == kPosRoot) {
-        b.nodeFreq[kPosRoot] = kPosRootFrequency;
-        ++b.blockLeader[b.nodeBlock[kPosRoot]];
-    }
+    if (last == kPosRoot) b.nodeFreq[kPosRoot] = kPosRootFrequency;
     b.nodeParent[q] = static_cast<uint16_t>(last);
     b.nodeParent[r] = static_cast<uint16_t>(last);
     context.lastPosNode = q;
     b.symbolLeaf[kPosLeafBase + positionSymbol] = static_cast<uint16_t>(q);
-    b.nodeBlock[q] = static_cast<uint16_t>(TakeBlockNumber(context));
-    b.blockLeader[b.nodeBlock[q]] = static_cast<uint16_t>(q);
     UpdatePos(positionSymbol, context);
 }

@@ -2,12 +2,11 @@
 // open to the tests. The decoders themselves are declared in huffman_tables.h.
 //
 // Both trees live in the AdaptiveTree arrays of the context's buffers
-// (nodeChild, nodeParent, nodeBlock, blockLeader, blockPool, symbolLeaf,
-// nodeFreq). The code tree takes nodes 0 .. 2 * symbolCount - 2 with its root
-// at node 0; the -lh2- position tree takes nodes 628 .. lastPosNode with its
-// root at node 628. Within a tree a lower node number never has a smaller
-// frequency, and a run of consecutive nodes of equal frequency forms a block
-// whose lowest node is blockLeader[its block number].
+// (nodeChild, nodeParent, symbolLeaf, nodeFreq). The code tree takes nodes
+// 0 .. 2 * symbolCount - 2 with its root at node 0; the -lh2- position tree
+// takes nodes 628 .. lastPosNode with its root at node 628. Within a tree a
+// lower node number never has a smaller frequency, so the nodes of equal
+// frequency form a run of consecutive numbers.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +26,7 @@ inline constexpr uint32_t kNoEscapeSymbol = 512;
 // The symbol of a leaf value (~symbol).
 inline uint16_t LeafSymbol(int32_t value) { return static_cast<uint16_t>(~value); }
 
-// Resets the code tree of symbolCount leaves, the whole block pool and the
-// block numbers of every node.
+// Resets the code tree of symbolCount leaves.
 void StartAdaptive(FilterContext& context);
 // Resets the -lh2- position tree to its single leaf, position symbol 0.
 void StartAdaptivePos(FilterContext& context);
@@ -37,7 +35,7 @@ void StartAdaptivePos(FilterContext& context);
 void UpdateCode(uint16_t symbol, FilterContext& context);
 // Counts one more occurrence of a position symbol.
 void UpdatePos(uint16_t positionSymbol, FilterContext& context);
-// Counts node p (moving it to the front of its block first) and returns the
+// Counts node p (moving it to the front of its run first) and returns the
 // number of the parent of the node that now holds p's subtree.
 int32_t PromoteAndCount(int32_t p, FilterContext& context);
 // Halves the leaf frequencies of nodes first .. end - 1 and rebuilds that tree.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,9 +41,9 @@ uint16_t LeafFrequency(const FilterContext& c, uint32_t symbol) {
 }
 
 // Checks one tree of nodes first .. end - 1 rooted at `first`. The -lh2-
-// position root, once split, holds 0xFFFF instead of its children's sum and
-// keeps a block number of no meaning: it is left out of those checks.
-void ExpectSoundTree(const FilterContext& c, int32_t first, int32_t end, std::set<uint16_t>& blocksSeen) {
+// position root, once split, holds 0xFFFF instead of its children's sum: it
+// is left out of those checks.
+void ExpectSoundTree(const FilterContext& c, int32_t first, int32_t end) {
     const DecoderBuffers& b = c.buffers;
     const bool positionTree = first == kPosRoot;
     const bool splitRoot = positionTree && end > kPosRoot + 1;
@@ -74,46 +73,19 @@ void ExpectSoundTree(const FilterContext& c, int32_t first, int32_t end, std::se
         }
     }
     for (int32_t i = first + 1; i < end; ++i) EXPECT_EQ(namedAsChild[static_cast<size_t>(i)], 1) << "node " << i;
-    // Runs of equal frequency, each one block led by its first node.
-    const int32_t firstCounted = splitRoot ? first + 1 : first;
-    for (int32_t i = firstCounted; i < end; ++i) {
-        const uint16_t block = b.nodeBlock[i];
-        ASSERT_LT(block, kAdaptiveNodeCount);
-        EXPECT_NE(block, 0) << "node " << i;
-        if (i > firstCounted) {
-            EXPECT_GE(b.nodeFreq[i - 1], b.nodeFreq[i]) << "node " << i;
-            EXPECT_EQ(b.nodeBlock[i - 1] == block, b.nodeFreq[i - 1] == b.nodeFreq[i]) << "node " << i;
-        }
-        if (i == firstCounted || b.nodeBlock[i - 1] != block) {
-            EXPECT_EQ(b.blockLeader[block], i) << "block of node " << i;
-            EXPECT_TRUE(blocksSeen.insert(block).second) << "block " << block << " used twice";
-        }
+    // A lower node never holds less: runs of equal frequency are consecutive
+    // nodes, and the root holds more than any node below it.
+    if (end > first + 1) {
+        EXPECT_GT(b.nodeFreq[first], b.nodeFreq[first + 1]) << "the root";
     }
-    EXPECT_NE(b.nodeBlock[end], b.nodeBlock[end - 1]) << "the node above the tree";
+    for (int32_t i = first + 2; i < end; ++i) EXPECT_GE(b.nodeFreq[i - 1], b.nodeFreq[i]) << "node " << i;
 }
 
 void ExpectSoundTrees(const FilterContext& c, bool withPositionTree) {
-    std::set<uint16_t> blocks;
-    ExpectSoundTree(c, kCodeRoot, static_cast<int32_t>(2 * c.symbolCount - 1), blocks);
+    ExpectSoundTree(c, kCodeRoot, static_cast<int32_t>(2 * c.symbolCount - 1));
     if (withPositionTree) {
         EXPECT_LE(c.lastPosNode, 882);
-        ExpectSoundTree(c, kPosRoot, c.lastPosNode + 1, blocks);
-    }
-    // The free part of the pool holds distinct numbers, none of them in use
-    // (block 0 included); the taken part counts block 0, every run's block and
-    // the position root's own block after a halving.
-    const DecoderBuffers& b = c.buffers;
-    if (withPositionTree && c.lastPosNode > kPosRoot && b.blockLeader[b.nodeBlock[kPosRoot]] == kPosRoot) {
-        EXPECT_TRUE(blocks.insert(b.nodeBlock[kPosRoot]).second);
-    }
-    EXPECT_EQ(c.blocksInUse, static_cast<int32_t>(blocks.size()) + 1);
-    std::set<uint16_t> free;
-    for (uint32_t i = static_cast<uint32_t>(c.blocksInUse); i < kAdaptiveNodeCount; ++i) {
-        const uint16_t number = b.blockPool[i];
-        ASSERT_LT(number, kAdaptiveNodeCount);
-        EXPECT_NE(number, 0);
-        EXPECT_TRUE(free.insert(number).second) << "block " << number << " free twice";
-        EXPECT_FALSE(blocks.count(number)) << "block " << number << " in use but free";
+        ExpectSoundTree(c, kPosRoot, c.lastPosNode + 1);
     }
 }
 
