@@ -80,24 +80,39 @@ struct TreeArrays {
     // bits, so each load gives the next index as it is. A node whose lower
     // neighbour holds its frequency is not the first of its run: it trades
     // places with that first node, which then holds the counted subtree.
-    __attribute__((always_inline)) uint64_t PromoteAndCount(uint64_t p) {
+    // `watch` hears of each trade before it is made (Traded(p, q)).
+    template <typename TradeWatch>
+    __attribute__((always_inline)) uint64_t PromoteAndCount(uint64_t p, TradeWatch& watch) {
         const uint16_t f = freq[p];
         if (freq[p - 1] == f) {
             const uint64_t first = RunStart(freq, p, f);
+            watch.Traded(p, first);
             Trade(p, first);
             p = first;
         }
         freq[p] = static_cast<uint16_t>(f + 1);
         return parent[p];
     }
+    __attribute__((always_inline)) uint64_t PromoteAndCount(uint64_t p);
 };
+
+// A counting that nobody watches.
+struct NoTradeWatch {
+    void Traded(uint64_t, uint64_t) {}
+};
+
+__attribute__((always_inline)) inline uint64_t TreeArrays::PromoteAndCount(uint64_t p) {
+    NoTradeWatch none;
+    return PromoteAndCount(p, none);
+}
 
 // UpdateCode on `tree`: the halving first when the root has reached
 // kRebuildFrequency, then the counting from the symbol's leaf up to the root.
 // `leaf` is symbolLeaf[symbol] as the tree stands before the halving, which
 // moves the leaves.
+template <typename TradeWatch>
 __attribute__((always_inline)) inline void UpdateCodeOn(TreeArrays& tree, uint16_t symbol, uint64_t leaf,
-                                                        FilterContext& context) {
+                                                        FilterContext& context, TradeWatch& watch) {
     if (tree.freq[kCodeRoot] == kRebuildFrequency) {
         RebuildTree(kCodeRoot, static_cast<int32_t>(2 * context.symbolCount - 1), context);
         leaf = tree.leaf[symbol];
@@ -105,9 +120,10 @@ __attribute__((always_inline)) inline void UpdateCodeOn(TreeArrays& tree, uint16
     ++tree.freq[kCodeRoot];
     uint64_t q = leaf;
     do {
-        q = tree.PromoteAndCount(q);
+        q = tree.PromoteAndCount(q, watch);
     } while (q != kCodeRoot);
 }
 __attribute__((always_inline)) inline void UpdateCodeOn(TreeArrays& tree, uint16_t symbol, FilterContext& context) {
-    UpdateCodeOn(tree, symbol, tree.leaf[symbol], context);
+    NoTradeWatch none;
+    UpdateCodeOn(tree, symbol, tree.leaf[symbol], context, none);
 }

@@ -16,13 +16,17 @@ Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
     const uint16_t posSymbols = static_cast<uint16_t>(c.posCodeCount);
     const uint32_t escapeSymbol = c.escapeSymbol;
     FastFrame f(c, flushed);
+    if (!f.GoesOn()) return Flow::kGoOn;
     TreeArrays tree(c);
-    while (f.GoesOn()) {
-        const WalkedLeaf walked = WalkCodeTree(nodeChild, f.bits);
+    TreeTop top;
+    do {
+        if (top.stale) top.Build(nodeChild);
+        const WalkedLeaf walked = WalkCodeTree(top, nodeChild, f.bits);
         uint16_t code = LeafSymbol(walked.value);
+        top.stale |= tree.freq[kCodeRoot] == kRebuildFrequency;
         // The counting starts at the leaf the walk ended on, without asking
         // symbolLeaf, so its first loads need not wait for the walk's last.
-        UpdateCodeOn(tree, code, walked.node, c);
+        UpdateCodeOn(tree, code, walked.node, c, top);
         if (code <= 0xFF) {
             if (f.Literal(static_cast<uint8_t>(code)) == Flow::kStop) return Flow::kStop;
             continue;
@@ -38,7 +42,7 @@ Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
         if (f.Match(static_cast<uint32_t>(code - kAdaptiveMatchSymbolBias), position) == Flow::kStop) {
             return Flow::kStop;
         }
-    }
+    } while (f.GoesOn());
     f.Store();
     return Flow::kGoOn;
 }

@@ -1,14 +1,17 @@
-// -lh1- and -lh2-: the walk down the code tree and the -lh1- six-bit position
-// on a FastBits cursor, for the frame's fast loop. They take the bits that
-// DecodeCodeAdaptive and DecodePosSixBit take and move the cursor as those
-// move the BitReader; the counting stays with UpdateCode.
+// -lh1- and -lh2-: the walk down the code tree (its first levels from a
+// table, TreeTop) and the -lh1- six-bit position on a FastBits cursor, for the
+// frame's fast loop. They take the bits that DecodeCodeAdaptive and
+// DecodePosSixBit take and move the cursor as those move the BitReader; the
+// counting stays with UpdateCodeOn, which tells the table of its trades.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "decoding/bit_reader.h"
 #include "filter/filter_context.h"
 #include "huffman/adaptive_codes.h"
+#include "huffman/adaptive_counting.h"
 #include "huffman/adaptive_tree.h"
 
 
@@ -39,28 +42,80 @@ static_assert(FastInputMarginFor(kAdaptiveTurnBits) <= kFastInputMargin,
 
 // The leaf the next code leads to from the code root (node 0, whose first
 // child is nodeChild[0]): bit 0 takes the first child c, bit 1 the second,
-// c - 1. A code longer than 32 bits consumes 32 and goes on.
+// c - 1.
 struct WalkedLeaf {
     int32_t value;  // ~symbol
     uint64_t node;  // the node that holds it: symbolLeaf[symbol]
 };
 
-__attribute__((always_inline)) inline WalkedLeaf WalkCodeTree(const int16_t* nodeChild, FastBits& bits) {
-    // The node in 64 bits: each step's load gives the next index as it is.
-    uint64_t at = 0;
-    int64_t node = nodeChild[0];
+// The code tree's first kTopLevels levels as a table, so that a walk takes
+// them in one load. Entry x (the next kTopLevels bits) holds where a walk
+// from the root stands after those bits, or at the leaf it reaches before
+// them: the child value read last, the node it was read from and the bits
+// used. The table follows the child values of the nodes its walks read;
+// a trade of one of them makes it stale, and so does a halving.
+inline constexpr uint32_t kTopLevels = 4;
+
+struct TreeTop {
+    struct Entry {
+        int16_t value;
+        uint16_t node;
+        uint8_t bits;
+    };
+    Entry entries[1u << kTopLevels];
+    // readIn[n] == build: the last build's walks read node n's child value
+    uint16_t readIn[kAdaptiveNodeCount] = {};
+    uint16_t build = 0;
+    bool stale = true;
+
+    void Traded(uint64_t p, uint64_t q) { stale |= (readIn[p] == build) | (readIn[q] == build); }
+
+    // Level by level: the entry of a prefix of l bits stands at its first
+    // prefix of kTopLevels bits and splits into those of its two longer
+    // prefixes; a leaf's entry goes to both as it is.
+    void Build(const int16_t* nodeChild) {
+        if (++build == 0) {
+            std::memset(readIn, 0, sizeof readIn);
+            build = 1;
+        }
+        entries[0] = {nodeChild[kCodeRoot], kCodeRoot, 0};
+        for (uint32_t level = 0; level < kTopLevels; ++level) {
+            const uint32_t half = 1u << (kTopLevels - 1 - level);  // the second prefix's distance
+            for (uint32_t x = 0; x < (1u << kTopLevels); x += 2 * half) {
+                const Entry e = entries[x];
+                if (e.value <= 0) {
+                    entries[x + half] = e;
+                    continue;
+                }
+                const auto first = static_cast<uint16_t>(e.value);
+                const auto second = static_cast<uint16_t>(e.value - 1);
+                readIn[first] = build;
+                readIn[second] = build;
+                const auto bits = static_cast<uint8_t>(e.bits + 1);
+                entries[x] = {nodeChild[first], first, bits};
+                entries[x + half] = {nodeChild[second], second, bits};
+            }
+        }
+        stale = false;
+    }
+};
+
+__attribute__((always_inline)) inline WalkedLeaf WalkCodeTree(const TreeTop& top, const int16_t* nodeChild,
+                                                              FastBits& bits) {
+    // The table's levels at once, then one level a load. The node in 64
+    // bits: each step's load gives the next index as it is.
+    const TreeTop::Entry& entry = top.entries[bits.buffer >> (64 - kTopLevels)];
+    uint64_t at = entry.node;
+    int64_t node = entry.value;
     // The buffer's first kBitsKeptAhead bits with a marker below them: after
-    // n steps the marker stands at bit n, so the steps count themselves (the
-    // low half is 0 once all the bits are used, and the marker's place is the
-    // count at the end).
+    // n steps the marker stands at bit n, so the steps count themselves. No
+    // code is longer than kLongestAdaptiveCode bits, fewer than the buffer
+    // holds, so the walk needs no refill.
+    static_assert(kLongestAdaptiveCode < kBitsKeptAhead && kTopLevels <= kLongestAdaptiveCode);
     constexpr uint64_t kFirstBits = ~uint64_t{0} << (64 - kBitsKeptAhead);
     constexpr uint64_t kMarker = 1;
-    uint64_t copy = (bits.buffer & kFirstBits) | kMarker;
+    uint64_t copy = ((bits.buffer & kFirstBits) | kMarker) << entry.bits;
     while (node > 0) {
-        if ((copy & ~kFirstBits) == 0) {
-            bits.Consume(kBitsKeptAhead);
-            copy = (bits.buffer & kFirstBits) | kMarker;
-        }
         // The bit moves the array, not the index: the load waits only for
         // the node before.
         const int64_t bit = static_cast<int64_t>(copy >> 63);
