@@ -53,7 +53,7 @@ TEST_P(StaticFastLoop, DecodesEveryKindOfMatchAsTheModelDoes) {
     }
     items.push_back(lzhtest::Match(100, 256));
     std::vector<uint8_t> expected = lzhtest::Model(items, lzhtest::SpaceWindow(windowSize));
-    expected.resize(expected.size() - 200);  // the last match is cut by the original size
+    expected.erase(expected.end() - 200, expected.end());  // the last match is cut by the original size
 
     OpenContext open;
     lzhtest::PrepareMember(open, param.methodId, EncodeStatic(items, param.posSymbols, param.posCountBits, param.perBlock),
