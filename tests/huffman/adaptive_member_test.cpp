@@ -1,7 +1,8 @@
 // Members packed by other archivers' -lh1- and -lh2- encoders, decoded
 // byte-exact: fixtures written with jlha (tests/huffman/data, made by
 // MakeAdaptiveFixtures.java), through a loop that counts codes as the frame
-// takes them and through the frame itself; and the -lh1- archives of the corpus.
+// takes them and through the frame itself; literals packed with the filter's
+// own tree, through the frame; and the -lh1- archives of the corpus.
 #include <gtest/gtest.h>
 
 #include "host/crc16.h"
@@ -9,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "extract/decoder_frame.h"
+#include "huffman/adaptive_tree.h"
 #include "huffman/huffman_tables.h"
 #include "tests/extract/extract_fixture.h"
 #include "tests/support/conformance_manifest.h"
@@ -120,6 +123,60 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, JlhaMember, testing::ValuesIn(kFixtures),
                                  if (ch == '.') ch = '_';
                              }
                              return name;
+                         });
+
+// Literals whose counts shift: in each phase of 20,000 bytes four bytes
+// take 70 % and any byte the rest, so the codes near the root change hands
+// and the tree is halved several times. Packed here with the filter's own
+// tree (each byte's code read from its leaf up, then the byte counted), the
+// member decodes to them through the frame, whose fast loop walks the tree's
+// first levels from a table it builds again after a halving or a trade there.
+class AdaptiveShiftingLiterals : public testing::TestWithParam<uint16_t> {};
+
+TEST_P(AdaptiveShiftingLiterals, ExtractThroughTheDecoderFrame) {
+    const uint16_t method = GetParam();
+    std::mt19937 random(method);
+    std::vector<uint8_t> bytes(160000);
+    uint8_t hot[4] = {};
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i % 20000 == 0) {
+            for (uint8_t& h : hot) h = static_cast<uint8_t>(random());
+        }
+        bytes[i] = random() % 10 < 7 ? hot[random() % 4] : static_cast<uint8_t>(random());
+    }
+    OpenContext packer;
+    lzhtest::PrepareMember(packer, method, {0, 0, 0, 0}, 0);
+    FilterContext& p = packer.ctx();
+    p.dictBits = DictionaryBits(method);
+    if (method == kMethodLh1) {
+        StartLh1(p);
+    } else {
+        StartLh2(p);
+    }
+    lzhtest::BitString bits;
+    uint32_t halvings = 0;
+    for (const uint8_t byte : bytes) {
+        std::string code;
+        for (int32_t n = p.buffers.symbolLeaf[byte]; n != kCodeRoot; n = p.buffers.nodeParent[n]) {
+            code.insert(code.begin(), p.buffers.nodeChild[p.buffers.nodeParent[n]] == n ? '0' : '1');
+        }
+        bits.Put(code);
+        halvings += p.buffers.nodeFreq[kCodeRoot] == kRebuildFrequency;
+        UpdateCode(byte, p);
+    }
+    ASSERT_GE(halvings, 4u);
+    bits.Put(0, 32);
+    OpenContext open;
+    lzhtest::PrepareMember(open, method, bits.Bytes(), static_cast<uint32_t>(bytes.size()));
+    DecodeMember(open.ctx());
+    EXPECT_EQ(open.ctx().errorFlag, 0);
+    EXPECT_TRUE(lzhtest::Output(open) == bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, AdaptiveShiftingLiterals,
+                         testing::Values(uint16_t{kMethodLh1}, uint16_t{kMethodLh2}),
+                         [](const testing::TestParamInfo<uint16_t>& param) {
+                             return param.param == kMethodLh1 ? std::string("lh1") : std::string("lh2");
                          });
 
 // The first member of each plain -lh1- archive of the corpus whose header the
