@@ -8,9 +8,9 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
-
 
 namespace lzhview {
 
@@ -65,14 +65,24 @@ void Work(const SharedArchive& archive, const MemberSteps& steps, Shared& shared
     }
 }
 
-// The workers, told to close and joined however the run ends.
+// The workers, told to close and joined however the run ends. Those the
+// system lets start: where it refuses a thread (a limit on threads or
+// processes), the run goes on with the ones before it, and with none the
+// calling thread runs the members itself.
 class Workers {
 public:
     Workers(const SharedArchive& archive, const MemberSteps& steps, Shared& shared, unsigned count)
         : shared_(shared) {
-        for (unsigned i = 0; i < count; ++i) threads_.emplace_back(Work, std::cref(archive), std::cref(steps),
-                                                                   std::ref(shared));
+        threads_.reserve(count);
+        for (unsigned i = 0; i < count; ++i) {
+            try {
+                threads_.emplace_back(Work, std::cref(archive), std::cref(steps), std::ref(shared));
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
     }
+    bool none() const { return threads_.empty(); }
     ~Workers() {
         {
             std::lock_guard lock(shared_.mutex);
@@ -137,6 +147,12 @@ void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t cou
                 unannounced = 0;
                 shared.queued.notify_one();
             }
+        }
+        if (workers && workers->none() && shared.states[member] == MemberState::kQueued) {
+            // No worker started: the member runs here when its turn comes,
+            // on the reader that listed the archive, as with one job.
+            steps.run(member, &calling);
+            shared.states[member] = MemberState::kDone;
         }
         {
             std::unique_lock lock(shared.mutex);

@@ -84,7 +84,10 @@ inline constexpr uint64_t kHeldBytesPerJob = 2u << 20;
 // Takes members 0 .. count - 1 through the steps with `jobs` workers, started
 // once a member is prepared to run (none where prepare leaves every member to
 // finish); with one job, everything runs on the calling thread on `calling`,
-// the reader that listed the archive.
+// the reader that listed the archive. Where the system starts fewer workers
+// than asked, the run goes on with those it started; with none, the calling
+// thread runs each member on `calling` when its turn comes, the steps called
+// in the order the workers' run calls them.
 void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t count, unsigned jobs,
                 const MemberSteps& steps);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include "host/crc16.h"
 
@@ -17,7 +18,12 @@ bool WritingBehindPays(uint64_t size, unsigned jobs, int output) {
 
 WriteBehind::WriteBehind(HostStream* forward, size_t pieceSize)
     : forward_(forward), pieceSize_(pieceSize), data_(std::make_unique_for_overwrite<uint8_t[]>(kPieces * pieceSize)) {
-    writer_ = std::thread(&WriteBehind::Write, this);
+    try {
+        writer_ = std::thread(&WriteBehind::Write, this);
+    } catch (const std::system_error&) {
+        // No thread to spare (EAGAIN under a limit): the pieces are written
+        // on the decoding thread, as each fills.
+    }
 }
 
 WriteBehind::~WriteBehind() { Finish(0); }
@@ -30,14 +36,19 @@ bool WriteBehind::Put(const uint8_t* bytes, size_t size, int note) {
         gathered_ += piece;
         bytes += piece;
         size -= piece;
-        if (gathered_ == pieceSize_) Hand(note);
+        if (gathered_ == pieceSize_ && !Hand(note)) return false;
     }
     return true;
 }
 
 // On the decoding thread, which alone writes handed_: it reads it without the
 // lock.
-void WriteBehind::Hand(int note) {
+bool WriteBehind::Hand(int note) {
+    if (!writer_.joinable()) {
+        Pass(PieceData(handed_), Piece{gathered_, note});
+        gathered_ = 0;
+        return !failed_.load(std::memory_order_relaxed);
+    }
     const uint64_t piece = handed_;
     pieces_[piece % kPieces] = Piece{gathered_, note};
     gathered_ = 0;
@@ -52,11 +63,17 @@ void WriteBehind::Hand(int note) {
     // kPieces before it.
     std::unique_lock lock(mutex_);
     freed_.wait(lock, [&] { return handed_ - taken_ < kPieces; });
+    return true;
 }
 
 void WriteBehind::Finish(int note) {
     if (finished_) return;
     finished_ = true;
+    if (!writer_.joinable()) {
+        if (gathered_ > 0) Pass(PieceData(handed_), Piece{gathered_, note});
+        gathered_ = 0;
+        return;
+    }
     const uint64_t piece = handed_;
     if (gathered_ > 0) pieces_[piece % kPieces] = Piece{gathered_, note};
     {
@@ -79,23 +96,24 @@ void WriteBehind::Write() {
             queued_.wait(lock, [&] { return piece < handed_ || ending_; });
             if (piece == handed_) return;
         }
-        const Piece& p = pieces_[piece % kPieces];
-        if (!failed_.load(std::memory_order_relaxed)) {
-            const uint8_t* bytes = PieceData(piece);
-            crc_ = lzhhost::UpdateCrc16(crc_, bytes, p.size);
-            uint32_t written = 0;
-            const auto size = static_cast<uint32_t>(p.size);
-            forward_->Write(forward_, bytes, size, &written);
-            if (written != size) {
-                failedNote_ = p.note;
-                failed_.store(true, std::memory_order_release);
-            }
-        }
+        Pass(PieceData(piece), pieces_[piece % kPieces]);
         {
             std::lock_guard lock(mutex_);
             taken_ = ++piece;
         }
         freed_.notify_one();
+    }
+}
+
+void WriteBehind::Pass(const uint8_t* bytes, const Piece& piece) {
+    if (failed_.load(std::memory_order_relaxed)) return;
+    crc_ = lzhhost::UpdateCrc16(crc_, bytes, piece.size);
+    uint32_t written = 0;
+    const auto size = static_cast<uint32_t>(piece.size);
+    forward_->Write(forward_, bytes, size, &written);
+    if (written != size) {
+        failedNote_ = piece.note;
+        failed_.store(true, std::memory_order_release);
     }
 }
 

@@ -11,6 +11,11 @@
 // call after it); each piece carries a note of the decoding thread's, taken
 // when it joined the queue, and the note of the piece whose write failed is
 // kept, telling what stood when the write, done at once, would have failed.
+//
+// Where the system refuses the writing thread (a limit on threads or
+// processes), each piece is written on the decoding thread as it fills, as
+// the sink without a thread writes it: the same bytes in the same writes,
+// and a failed write is known at once, in the Put that fills its piece.
 #pragma once
 
 #include <atomic>
@@ -44,14 +49,16 @@ public:
     // a while, so it comes for several pieces at once.
     static constexpr size_t kWakeAt = kPieces / 2;
 
-    // Starts the writing thread.
+    // Starts the writing thread, or writes on the decoding thread where no
+    // thread can be started.
     WriteBehind(HostStream* forward, size_t pieceSize);
     ~WriteBehind();  // Finish
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
 
     // Takes `size` bytes; each piece that fills joins the queue with `note`.
-    // False, taking nothing, once a write has failed.
+    // False, taking nothing, once a write has failed (without the writing
+    // thread: also when the piece this call fills fails its write).
     bool Put(const uint8_t* bytes, size_t size, int note);
     // The piece being gathered joins the queue with `note`; returns when every
     // piece is written (or dropped after a failure) and the thread has ended.
@@ -72,9 +79,14 @@ private:
     };
 
     uint8_t* PieceData(uint64_t piece) { return data_.get() + (piece % kPieces) * pieceSize_; }
-    // The current piece joins the queue; waits for a free one to gather the next.
-    void Hand(int note);
+    // The current piece joins the queue; waits for a free one to gather the
+    // next. Without the writing thread the piece is written here: false when
+    // that write fails.
+    bool Hand(int note);
     void Write();  // the writing thread
+    // The CRC-16 of a piece's bytes, then their write, unless one before has
+    // failed.
+    void Pass(const uint8_t* bytes, const Piece& piece);
 
     HostStream* forward_;
     size_t pieceSize_;
@@ -92,7 +104,7 @@ private:
     std::atomic<bool> failed_{false};
     int failedNote_ = 0;     // the writer's until it ends
     uint16_t crc_ = 0;       // the writer's until it ends
-    std::thread writer_;
+    std::thread writer_;     // not joinable when the system refused it
 };
 
 }  // namespace lzhview
