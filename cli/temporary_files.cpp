@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+
 #include <fmt/format.h>
 
 namespace lzhview {
@@ -20,10 +22,18 @@ TemporaryFiles::TemporaryFiles() : random_(std::random_device{}()) {
     sigemptyset(&watched_);
     for (int signal : kWatchedSignals) sigaddset(&watched_, signal);
     pthread_sigmask(SIG_BLOCK, &watched_, &previous_);
-    watcher_ = std::thread(&TemporaryFiles::Watch, this);
+    try {
+        watcher_ = std::thread(&TemporaryFiles::Watch, this);
+    } catch (const std::system_error&) {
+        // No thread to watch: the signals keep what they did before, and an
+        // interrupt ends the run at once. Files are renamed into place whole,
+        // so only temporary files can be left behind.
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
 }
 
 TemporaryFiles::~TemporaryFiles() {
+    if (!watcher_.joinable()) return;
     closing_ = true;
     // The watcher takes this signal, sees the closing and returns.
     pthread_kill(watcher_.native_handle(), SIGHUP);

@@ -163,6 +163,7 @@ protected:
 // With one job a large member is written behind the filter, to a pipe or a
 // file; the thread refused (the first, or the second, after the one that
 // watches for interrupts, into a folder), it is written as it is decoded.
+// Without the watcher the files come out the same.
 TEST_F(ThreadRefused, ALargeMemberIsWrittenAsItIsDecoded) {
     const std::string archive =
         Archive({Stored("a.txt", "alpha"), Damaged("large.bin", Noise(kLargeBytes, 1)), Stored("after.txt", "after")});
@@ -186,6 +187,10 @@ TEST_F(ThreadRefused, ALargeMemberIsWrittenAsItIsDecoded) {
     {
         SCOPED_TRACE("into a folder");
         ExpectTheFilesAsWithEveryThread({"extract", "-v", "-j", "1", archive}, "2-");
+    }
+    {
+        SCOPED_TRACE("into a folder, the thread that watches for interrupts refused too");
+        ExpectTheFilesAsWithEveryThread({"extract", "-v", "-j", "1", archive}, "1-");
     }
 }
 
