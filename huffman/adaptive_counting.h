@@ -55,15 +55,22 @@ struct TreeArrays {
           leaf(context.buffers.symbolLeaf),
           freq(context.buffers.nodeFreq) {}
 
-    // A child value moved to node t: link what it names to t.
+    // A child value moved to node t: link what it names to t, the parent of
+    // an inner node's two children or the leaf of a symbol. Without a branch
+    // (whether a traded node is a leaf is hard to foresee): two stores into
+    // the array chosen by the value's sign, a leaf's twice to one place.
+    //   inner (value >= 0): parent[value], parent[value - 1]
+    //   leaf  (value < 0):  leaf[~value], leaf[~value]
     __attribute__((always_inline)) void LinkChildValue(uint64_t t) {
         const int64_t value = child[t];
-        if (value >= 0) {
-            parent[value] = static_cast<uint16_t>(t);
-            parent[value - 1] = static_cast<uint16_t>(t);
-        } else {
-            leaf[LeafSymbol(static_cast<int32_t>(value))] = static_cast<uint16_t>(t);
-        }
+        const auto leafMask = static_cast<uint64_t>(value >> 63);  // all ones for a leaf
+        const uint64_t first = static_cast<uint64_t>(value) ^ leafMask;
+        const uint64_t second = first - 1 - leafMask;
+        const auto parentAt = reinterpret_cast<uintptr_t>(parent);
+        const auto leafAt = reinterpret_cast<uintptr_t>(leaf);
+        uint16_t* const links = reinterpret_cast<uint16_t*>(parentAt ^ ((parentAt ^ leafAt) & leafMask));
+        links[first] = static_cast<uint16_t>(t);
+        links[second] = static_cast<uint16_t>(t);
     }
 
     // Nodes p and q of equal frequency trade places: only their child
@@ -91,7 +98,12 @@ struct TreeArrays {
             p = first;
         }
         freq[p] = static_cast<uint16_t>(f + 1);
-        return parent[p];
+        // The parent's load is the chain from level to level: kept apart
+        // from the frequencies' index (2p, which the compiler would share),
+        // so that it scales the node in the load itself, with no add before it.
+        uint64_t at = p;
+        __asm__("" : "+r"(at));
+        return parent[at];
     }
     __attribute__((always_inline)) uint64_t PromoteAndCount(uint64_t p);
 };
