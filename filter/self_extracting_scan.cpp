@@ -155,7 +155,14 @@ bool ArchiveGoesOnAt(FilterContext& c, SearchReads& reads, uint32_t next) {
     uint8_t bytes[2] = {};
     const uint32_t got = reads.Read(c, next - 1, bytes, 2);
     if (got == 0) return false;
-    if (got == 1 || bytes[1] == 0) return true;
+    if (got == 1) {
+        // The stream seems to end at `next`; a read there finds nothing where
+        // it does, and where it finds a byte the short read failed (the
+        // reads' extent then passes the end, and the search takes nothing).
+        InputSeek(c, 0, static_cast<int32_t>(next));
+        return reads.Read(c, next, bytes, 1) == 0;
+    }
+    if (bytes[1] == 0) return true;
     uint32_t after = 0;
     return SoundHeaderAt(c, reads, next, after);
 }

@@ -25,7 +25,7 @@ TEST(FuzzFindings, ReplayThroughTheExtractionTarget) {
         EXPECT_EQ(LLVMFuzzerTestOneInput(input.data(), input.size()), 0) << entry.path();
         ++replayed;
     }
-    EXPECT_EQ(replayed, 4u);
+    EXPECT_EQ(replayed, 5u);
 }
 
 }  // namespace
