@@ -96,7 +96,10 @@ while read -r archive modes mac; do
     name=${archive#"$corpus"/}
     name=${name#"$fixtures"/}
     rm -rf "$work/lhasa" "$work/lzhview"
-    start=$(date +%s)
+    # A second before now: the file system stamps a new file from a clock
+    # that may lag the real one by a tick, across a second's turn; no
+    # archive's time is that recent.
+    start=$(( $(date +%s) - 1 ))
     mkdir "$work/lhasa"
     (cd "$work/lhasa" && lhasa xq "$archive" >/dev/null 2>&1)
     "$lzhview" --library "$library" extract "$archive" -C "$work/lzhview" >"$work/out" 2>&1
