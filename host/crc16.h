@@ -77,13 +77,30 @@ constexpr uint64_t ReversedPowerModP(uint32_t n) {
     _mm_set_epi64x(static_cast<long long>(ReversedPowerModP(8 * (D) - 1)),               \
                    static_cast<long long>(ReversedPowerModP(64 + 8 * (D) - 1)))
 
+// The same in each 16-byte lane of a 64-byte register.
+#define LZH_CRC16_WIDE_FOLD_CONSTANTS(D)                                                 \
+    _mm512_set4_epi64(static_cast<long long>(ReversedPowerModP(8 * (D) - 1)),            \
+                      static_cast<long long>(ReversedPowerModP(64 + 8 * (D) - 1)),       \
+                      static_cast<long long>(ReversedPowerModP(8 * (D) - 1)),            \
+                      static_cast<long long>(ReversedPowerModP(64 + 8 * (D) - 1)))
+
 __attribute__((target("pclmul"))) inline __m128i FoldOver(__m128i f, __m128i constants) {
     return _mm_xor_si128(_mm_clmulepi64_si128(f, constants, 0x00), _mm_clmulepi64_si128(f, constants, 0x11));
 }
 
+// The last steps of either fold: a running F over 16-byte steps, then F's
+// own 16 bytes and the tail of under 16 through the tables.
+__attribute__((target("pclmul"))) inline uint16_t FinishFolding(__m128i f, const uint8_t* bytes, size_t size) {
+    const __m128i over16 = LZH_CRC16_FOLD_CONSTANTS(16);
+    for (; size >= 16; bytes += 16, size -= 16)
+        f = _mm_xor_si128(FoldOver(f, over16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+    uint8_t folded[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), f);
+    return UpdateBySlices(UpdateBySlices(0, folded, sizeof folded), bytes, size);
+}
+
 // At least 64 bytes: four running blocks over 64-byte steps, joined into one,
-// then 16-byte steps; the last 16 bytes of F and the tail go through the
-// tables.
+// then FinishFolding.
 __attribute__((target("pclmul"))) inline uint16_t UpdateByFolding(uint16_t crc, const uint8_t* bytes, size_t size) {
     auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
     // A running CRC joins the message as its first two bytes xor the CRC.
@@ -102,12 +119,53 @@ __attribute__((target("pclmul"))) inline uint16_t UpdateByFolding(uint16_t crc, 
     f1 = _mm_xor_si128(FoldOver(f0, over16), f1);
     f2 = _mm_xor_si128(FoldOver(f1, over16), f2);
     f3 = _mm_xor_si128(FoldOver(f2, over16), f3);
-    for (; size >= 16; bytes += 16, size -= 16) f3 = _mm_xor_si128(FoldOver(f3, over16), load(bytes));
-    uint8_t folded[16];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), f3);
-    return UpdateBySlices(UpdateBySlices(0, folded, sizeof folded), bytes, size);
+    return FinishFolding(f3, bytes, size);
+}
+
+// The same fold on four 16-byte lanes a register (VPCLMULQDQ): each lane of
+// a 64-byte block is followed, D bytes on, by the same lane of a later block,
+// so one constant serves all four lanes. F xor-ed with the next block in one
+// three-way xor.
+__attribute__((target("avx512f,vpclmulqdq"))) inline __m512i FoldWideOver(__m512i f, __m512i constants,
+                                                                          __m512i next) {
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(f, constants, 0x00),
+                                     _mm512_clmulepi64_epi128(f, constants, 0x11), next, 0x96);
+}
+
+__attribute__((target("avx512f"))) inline __m512i LoadWide(const uint8_t* at) { return _mm512_loadu_si512(at); }
+
+// At least 256 bytes: four running 64-byte blocks over 256-byte steps,
+// joined into one, then 64-byte steps; its four lanes joined into one, then
+// FinishFolding.
+__attribute__((target("avx512f,vpclmulqdq,pclmul"))) inline uint16_t UpdateByWideFolding(uint16_t crc,
+                                                                                       const uint8_t* bytes,
+                                                                                       size_t size) {
+    __m512i f0 = _mm512_xor_si512(LoadWide(bytes), _mm512_zextsi128_si512(_mm_cvtsi32_si128(crc)));
+    __m512i f1 = LoadWide(bytes + 64), f2 = LoadWide(bytes + 128), f3 = LoadWide(bytes + 192);
+    bytes += 256;
+    size -= 256;
+    const __m512i over256 = LZH_CRC16_WIDE_FOLD_CONSTANTS(256);
+    for (; size >= 256; bytes += 256, size -= 256) {
+        f0 = FoldWideOver(f0, over256, LoadWide(bytes));
+        f1 = FoldWideOver(f1, over256, LoadWide(bytes + 64));
+        f2 = FoldWideOver(f2, over256, LoadWide(bytes + 128));
+        f3 = FoldWideOver(f3, over256, LoadWide(bytes + 192));
+    }
+    const __m512i over64 = LZH_CRC16_WIDE_FOLD_CONSTANTS(64);
+    f1 = FoldWideOver(f0, over64, f1);
+    f2 = FoldWideOver(f1, over64, f2);
+    f3 = FoldWideOver(f2, over64, f3);
+    for (; size >= 64; bytes += 64, size -= 64) f3 = FoldWideOver(f3, over64, LoadWide(bytes));
+    uint8_t lanes[64];
+    _mm512_storeu_si512(lanes, f3);
+    const __m128i over16 = LZH_CRC16_FOLD_CONSTANTS(16);
+    __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+    for (size_t lane = 16; lane < 64; lane += 16)
+        f = _mm_xor_si128(FoldOver(f, over16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + lane)));
+    return FinishFolding(f, bytes, size);
 }
 #undef LZH_CRC16_FOLD_CONSTANTS
+#undef LZH_CRC16_WIDE_FOLD_CONSTANTS
 #endif
 
 }  // namespace crc16_detail
@@ -117,6 +175,8 @@ inline uint16_t UpdateCrc16(uint16_t crc, const void* data, size_t size) {
     using namespace crc16_detail;
     const auto* bytes = static_cast<const uint8_t*>(data);
 #if defined(__x86_64__)
+    if (size >= 256 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq"))
+        return UpdateByWideFolding(crc, bytes, size);
     if (size >= 64 && __builtin_cpu_supports("pclmul")) return UpdateByFolding(crc, bytes, size);
 #endif
     return UpdateBySlices(crc, bytes, size);

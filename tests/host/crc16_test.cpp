@@ -1,8 +1,10 @@
-// The CRC-16 of the format: its check value, the eight-byte and sliced steps against the bitwise definition.
+// The CRC-16 of the format: its check value, the eight-byte and sliced steps and each folding path against the bitwise definition.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <iostream>
+#include <string>
 #include <vector>
 
 #include "host/crc16.h"
@@ -53,6 +55,58 @@ TEST(Crc16, LongBuffersAgreeWithTheBitwiseDefinition) {
                               bitwise(start, at, length))
                         << offset << " " << length << " " << start << " " << tablesOnly;
                 }
+}
+
+// Each way of computing it that this processor runs, against the bitwise
+// definition: every length from its least to 300 at every alignment in a
+// 64-byte line, from a running CRC, and large buffers.
+TEST(Crc16, EveryPathAgreesWithTheBitwiseDefinition) {
+    using Update = uint16_t (*)(uint16_t, const uint8_t*, size_t);
+    struct Path {
+        std::string name;
+        size_t least;  // the fewest bytes it takes
+        Update update;
+        bool runs;
+    };
+    std::vector<Path> paths = {
+        {"dispatch", 0, [](uint16_t crc, const uint8_t* bytes, size_t size) { return UpdateCrc16(crc, bytes, size); },
+         true},
+        {"tables", 0, lzhhost::crc16_detail::UpdateBySlices, true},
+    };
+#if defined(__x86_64__)
+    paths.push_back({"fold", 64, lzhhost::crc16_detail::UpdateByFolding, __builtin_cpu_supports("pclmul") != 0});
+    paths.push_back({"wide fold", 256, lzhhost::crc16_detail::UpdateByWideFolding,
+                     __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq")});
+#endif
+    auto bitwise = [](uint16_t crc, const uint8_t* bytes, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            crc ^= bytes[i];
+            for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+        }
+        return crc;
+    };
+    std::vector<uint8_t> data((1u << 20) + 64 + 300);
+    uint32_t state = 987654321;
+    for (auto& b : data) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 23);
+    for (const Path& path : paths) {
+        if (!path.runs) {
+            std::cout << "[ SKIPPED  ] " << path.name << ": not on this processor\n";
+            continue;
+        }
+        for (size_t offset = 0; offset < 64; ++offset)
+            for (size_t length = path.least; length <= 300; ++length) {
+                const auto start = static_cast<uint16_t>(offset * 0x9E37u + length);
+                const uint8_t* at = data.data() + offset;
+                ASSERT_EQ(path.update(start, at, length), bitwise(start, at, length))
+                    << path.name << " offset " << offset << " length " << length;
+            }
+        for (size_t length : {size_t{4096} + 255, size_t{65536}, size_t{1} << 20, (size_t{1} << 20) + 300})
+            for (size_t offset : {size_t{0}, size_t{1}, size_t{63}}) {
+                const uint8_t* at = data.data() + offset;
+                EXPECT_EQ(path.update(0x1D0F, at, length), bitwise(0x1D0F, at, length))
+                    << path.name << " offset " << offset << " length " << length;
+            }
+    }
 }
 
 TEST(Crc16, CanBeContinuedPieceByPiece) {
