@@ -169,7 +169,10 @@ int ExtractToStdout(const ExtractionRun& run) {
     steps.prepare = [&](size_t k) {
         MemberJob& job = jobs[k];
         job.expected = ExpectationOf(run.facts, job.member->headerPosition, run.archive.size());
-        if (!isHeld(k)) return false;
+        // Stored data costs no more to copy straight through in its turn
+        // than to write once a worker has held it: left to finish, as a
+        // large member is.
+        if (!isHeld(k) || IsStored(job.expected.method)) return false;
         job.sink = std::make_unique<MemberSink>(MemberSink::kHoldAll, job.member->originalSize);
         return true;
     };
@@ -180,7 +183,7 @@ int ExtractToStdout(const ExtractionRun& run) {
             job.problem = std::string("not extracted: ") + kNotReopened;
             return;
         }
-        // Held members run on workers only.
+        // Held members run on workers (or, with none, on the calling thread in their turn).
         job.extraction = ExtractOn(*reader, job, job.sink->stream(), run.progress.For(k, false), job.readError);
     };
     steps.finish = [&](size_t k) {
@@ -219,7 +222,6 @@ int ExtractToStdout(const ExtractionRun& run) {
 // in archive order again. Folders get their modes and times at the end.
 int ExtractToFiles(const ExtractionRun& run, MemberWriter& writer) {
     std::vector<MemberJob>& jobs = run.jobs;
-    const bool onCallingThread = run.workers <= 1;
     int failures = 0;
     MemberSteps steps;
     steps.prepare = [&](size_t k) {
@@ -246,7 +248,7 @@ int ExtractToFiles(const ExtractionRun& run, MemberWriter& writer) {
         MemberSink& sink = *owned;
         int readError = 0;
         lzhhost::Extraction extraction =
-            ExtractOn(*reader, job, sink.stream(), run.progress.For(k, onCallingThread), readError);
+            ExtractOn(*reader, job, sink.stream(), run.progress.For(k, reader == &run.archive.reader()), readError);
         sink.Finish();
         readError = sink.ReadFailure(readError);
         job.problem = ExtractionProblem(extraction, sink, m.originalSize, file.lastError(), readError, job.expected);

@@ -19,7 +19,7 @@ namespace {
 // Members queued for each wake of a worker.
 constexpr uint32_t kMembersPerWake = 8;
 
-enum class MemberState : uint8_t { kWaiting, kQueued, kDone };
+enum class MemberState : uint8_t { kWaiting, kQueued, kOnCaller, kDone };
 
 // What the calling thread and the workers share. A member's own data (held
 // by the steps) passes with its state: the calling thread writes it before
@@ -29,13 +29,69 @@ struct Shared {
     std::condition_variable queued;  // workers wait for a member, or the close
     std::condition_variable done;    // the calling thread waits for its next member
     std::vector<MemberState> states;
-    size_t prepared = 0;  // members 0 .. prepared - 1 are queued or done
+    size_t prepared = 0;  // members 0 .. prepared - 1 are queued, the caller's or done
     size_t next = 0;      // the next member a worker looks at
     size_t awaited = SIZE_MAX;  // the member the calling thread waits for, if it waits
     bool closing = false;
 };
 
-void Work(const SharedArchive& archive, const MemberSteps& steps, Shared& shared) {
+class Workers;
+
+void Work(const SharedArchive& archive, const MemberSteps& steps, Shared& shared, Workers& workers, unsigned self);
+
+// The workers, told to close and joined however the run ends. The calling
+// thread starts the first, each worker the one after it before it opens the
+// archive, so the calling thread goes on at once. Where the system refuses a
+// thread (a limit on threads or processes), the run goes on with the ones
+// before it, and with none the calling thread runs the members itself.
+class Workers {
+public:
+    Workers(const SharedArchive& archive, const MemberSteps& steps, Shared& shared, unsigned count)
+        : archive_(archive), steps_(steps), shared_(shared), threads_(count) {
+        none_ = !Start(0);
+    }
+    // Starts worker k, where there is to be one; false when the system
+    // refused its thread.
+    bool Start(unsigned k) {
+        if (k >= threads_.size()) return true;
+        try {
+            threads_[k] =
+                std::thread(Work, std::cref(archive_), std::cref(steps_), std::ref(shared_), std::ref(*this), k);
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+    bool none() const { return none_; }
+    ~Workers() {
+        {
+            std::lock_guard lock(shared_.mutex);
+            shared_.closing = true;
+        }
+        shared_.queued.notify_all();
+        // Worker k has started worker k + 1 (or failed to) before it ends:
+        // once worker k is joined, the thread after it is known.
+        for (std::thread& t : threads_) {
+            if (!t.joinable()) break;
+            t.join();
+        }
+    }
+
+private:
+    const SharedArchive& archive_;
+    const MemberSteps& steps_;
+    Shared& shared_;
+    std::vector<std::thread> threads_;
+    bool none_ = false;
+};
+
+void Work(const SharedArchive& archive, const MemberSteps& steps, Shared& shared, Workers& workers, unsigned self) {
+    bool closing = false;
+    {
+        std::lock_guard lock(shared.mutex);
+        closing = shared.closing;
+    }
+    if (!closing) workers.Start(self + 1);
     lzhhost::FileStream file;
     file.ReadDescriptor(archive.descriptor);
     lzhhost::ArchiveSession session(archive.loader.api());
@@ -46,7 +102,7 @@ void Work(const SharedArchive& archive, const MemberSteps& steps, Shared& shared
         {
             std::unique_lock lock(shared.mutex);
             shared.queued.wait(lock, [&] { return shared.closing || shared.next < shared.prepared; });
-            while (shared.next < shared.prepared && shared.states[shared.next] == MemberState::kDone) ++shared.next;
+            while (shared.next < shared.prepared && shared.states[shared.next] != MemberState::kQueued) ++shared.next;
             if (shared.next >= shared.prepared) {
                 if (shared.closing) return;
                 continue;
@@ -65,39 +121,13 @@ void Work(const SharedArchive& archive, const MemberSteps& steps, Shared& shared
     }
 }
 
-// The workers, told to close and joined however the run ends. Those the
-// system lets start: where it refuses a thread (a limit on threads or
-// processes), the run goes on with the ones before it, and with none the
-// calling thread runs the members itself.
-class Workers {
-public:
-    Workers(const SharedArchive& archive, const MemberSteps& steps, Shared& shared, unsigned count)
-        : shared_(shared) {
-        threads_.reserve(count);
-        for (unsigned i = 0; i < count; ++i) {
-            try {
-                threads_.emplace_back(Work, std::cref(archive), std::cref(steps), std::ref(shared));
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-    }
-    bool none() const { return threads_.empty(); }
-    ~Workers() {
-        {
-            std::lock_guard lock(shared_.mutex);
-            shared_.closing = true;
-        }
-        shared_.queued.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
-
-private:
-    Shared& shared_;
-    std::vector<std::thread> threads_;
-};
-
 }  // namespace
+
+bool IsStored(const std::string& method) { return method == "-lh0-" || method == "-lz4-"; }
+
+bool DecodingWorthAWorker(const std::string& method, uint64_t originalSize) {
+    return !IsStored(method) || originalSize >= kStoredBytesForAWorker;
+}
 
 unsigned DefaultJobs() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs); }
 
@@ -121,8 +151,9 @@ void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t cou
     Shared shared;
     shared.states.assign(count, MemberState::kWaiting);
     // Each worker opens the archive in a context of its own: they start
-    // with the first member to run.
+    // with the first member worth one.
     std::optional<Workers> workers;
+    auto worthAWorker = [&](size_t k) { return !steps.worthAWorker || steps.worthAWorker(k); };
     const size_t mostAhead = std::clamp<size_t>(steps.mostWaiting, 1, kMembersAheadPerJob * jobs);
     const uint64_t mostHeld = kHeldBytesPerJob * jobs;
     auto heldBy = [&](size_t k) { return steps.heldBytes ? steps.heldBytes(k) : 0; };
@@ -134,27 +165,29 @@ void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t cou
             if (prepared > member && held + heldBy(prepared) > mostHeld) break;
             held += heldBy(prepared);
             const bool toRun = steps.prepare(prepared);
-            if (toRun && !workers)
+            const bool queue = toRun && worthAWorker(prepared);
+            if (queue && !workers)
                 workers.emplace(archive, steps, shared, static_cast<unsigned>(std::min<size_t>(jobs, count)));
             {
                 std::lock_guard lock(shared.mutex);
-                shared.states[prepared] = toRun ? MemberState::kQueued : MemberState::kDone;
+                shared.states[prepared] = !toRun ? MemberState::kDone
+                                          : queue && !workers->none() ? MemberState::kQueued
+                                                                      : MemberState::kOnCaller;
                 shared.prepared = prepared + 1;
             }
             // Workers are woken a few members at a time: one that wakes runs
             // on through the members queued.
-            if (toRun && ++unannounced == kMembersPerWake) {
+            if (queue && ++unannounced == kMembersPerWake) {
                 unannounced = 0;
                 shared.queued.notify_one();
             }
         }
-        if (workers && workers->none() && shared.states[member] == MemberState::kQueued) {
-            // No worker started: the member runs here when its turn comes,
-            // on the reader that listed the archive, as with one job.
+        if (shared.states[member] == MemberState::kOnCaller) {
+            // A member not worth a worker, or no worker started: it runs here
+            // when its turn comes, on the reader that listed the archive, as
+            // with one job.
             steps.run(member, &calling);
-            shared.states[member] = MemberState::kDone;
-        }
-        {
+        } else {
             std::unique_lock lock(shared.mutex);
             auto isDone = [&] { return shared.states[member] == MemberState::kDone; };
             shared.awaited = member;

@@ -61,6 +61,10 @@ struct MemberSteps {
     // On the calling thread, member by member, once the member is run (or
     // not to be run).
     std::function<void(size_t member)> finish;
+    // Whether a member prepared to run is worth a worker (optional: every
+    // member is). One that is not runs on the calling thread when its turn
+    // comes: handing it over would cost that thread more than running it.
+    std::function<bool(size_t member)> worthAWorker;
     // What a prepared member holds in memory until its finish (optional: none).
     std::function<uint64_t(size_t member)> heldBytes;
     // On the calling thread, every kWaitingTick while it waits for a member
@@ -81,13 +85,23 @@ inline constexpr std::chrono::milliseconds kWaitingTick{200};
 inline constexpr size_t kMembersAheadPerJob = 16;
 inline constexpr uint64_t kHeldBytesPerJob = 2u << 20;
 
+// Stored data (-lh0-, -lz4-) is only copied and its CRC taken: a member
+// smaller than this costs the calling thread less to run than to hand over.
+inline constexpr uint64_t kStoredBytesForAWorker = 64u << 10;
+bool IsStored(const std::string& method);
+// Whether decoding a member of `originalSize` bytes packed with `method` is
+// worth a worker: packed by a method that compresses, or stored and of at
+// least kStoredBytesForAWorker bytes.
+bool DecodingWorthAWorker(const std::string& method, uint64_t originalSize);
+
 // Takes members 0 .. count - 1 through the steps with `jobs` workers, started
-// once a member is prepared to run (none where prepare leaves every member to
-// finish); with one job, everything runs on the calling thread on `calling`,
-// the reader that listed the archive. Where the system starts fewer workers
-// than asked, the run goes on with those it started; with none, the calling
-// thread runs each member on `calling` when its turn comes, the steps called
-// in the order the workers' run calls them.
+// once a member worth one is prepared to run (none where prepare leaves every
+// member to finish or none is worth a worker); a member not worth one runs on
+// the calling thread on `calling`, the reader that listed the archive, when
+// its turn comes, and with one job every member does. Where the system starts
+// fewer workers than asked, the run goes on with those it started; with
+// none, the calling thread runs each member on `calling` when its turn comes,
+// the steps called in the order the workers' run calls them.
 void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t count, unsigned jobs,
                 const MemberSteps& steps);
 

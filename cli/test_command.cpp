@@ -70,7 +70,7 @@ bool TestArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
         MemberSink sink(nullptr, m.originalSize);
         reader->stream.ClearReadFailure();
         lzhhost::Extraction extraction =
-            reader->session.ExtractAt(m.headerPosition, sink.stream(), progress.For(k, workers <= 1));
+            reader->session.ExtractAt(m.headerPosition, sink.stream(), progress.For(k, reader == &archive.reader()));
         test.problem = ExtractionProblem(extraction, sink, m.originalSize, 0, reader->stream.readFailure(),
                                          test.expected);
     };
@@ -95,6 +95,9 @@ bool TestArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
         else if (test.problem.empty()) fmt::print("{}  OK\n", shown);
         else fmt::print("{}  FAILED: {}\n", shown, test.problem);
         progress.Done(k);
+    };
+    steps.worthAWorker = [&](size_t k) {
+        return DecodingWorthAWorker(tests[k].expected.method, members[k].originalSize);
     };
     steps.waiting = [&] { progress.Show(); };
     RunMembers(archive.shared(), archive.reader(), members.size(), workers, steps);

@@ -1,4 +1,4 @@
-// How many jobs an archive gets.
+// How many jobs an archive gets, and which members go to a worker.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/member_pipeline.h"
 #include "host/archive_session.h"
 #include "host/file_stream.h"
 #include "host/library_loader.h"
+#include "tests/cli/lzhview_run.h"
+#include "tests/support/header_builder.h"
 
 namespace lzhview {
 namespace {
@@ -63,5 +66,145 @@ TEST(MemberPipeline, NoWorkerStartsWhileNoMemberIsToRun) {
     EXPECT_EQ(threadsAtFinish, std::vector<size_t>(3, before));
 }
 
+TEST(MemberPipeline, AMemberWorthAWorkerIsAPackedOneOrALargeStoredOne) {
+    struct Case {
+        const char* method;
+        uint64_t size;
+        bool worth;
+    };
+    for (const Case c : {Case{"-lh0-", 0, false}, Case{"-lh0-", kStoredBytesForAWorker - 1, false},
+                         Case{"-lh0-", kStoredBytesForAWorker, true}, Case{"-lz4-", 4000, false},
+                         Case{"-lz4-", 1u << 20, true}, Case{"-lh5-", 1, true}, Case{"-lh1-", 0, true},
+                         Case{"-lz5-", 100, true}, Case{"-lzs-", 100, true}}) {
+        EXPECT_EQ(DecodingWorthAWorker(c.method, c.size), c.worth) << c.method << " " << c.size;
+    }
+}
+
+// Members not worth a worker run on the calling thread on the listing's
+// reader, in their turn; workers start only for a member worth one, and the
+// members worth one run on them.
+TEST(MemberPipeline, MembersNotWorthAWorkerRunOnTheCallingThreadInTheirTurn) {
+    lzhhost::LibraryLoader loader;
+    ASSERT_TRUE(loader.Load(LZH_LIBRARY_PATH)) << loader.error();
+    const std::string path = std::string(LZH_FIXTURE_DIR) + "/lh5_l1.lzh";
+    lzhhost::FileStream file;
+    ASSERT_TRUE(file.OpenRead(path));
+    lzhhost::ArchiveSession session(loader.api());
+    ASSERT_EQ(session.Open(file.stream(), LZH_FILE_TYPE_PLAIN, path), LZH_OPEN_OK);
+    ArchiveReader reader{session, file};
+    const SharedArchive shared{loader, file.descriptor(), LZH_FILE_TYPE_PLAIN, path};
+    const std::thread::id caller = std::this_thread::get_id();
+    struct Case {
+        const char* what;
+        bool (*worth)(size_t member);
+        bool workers;  // any worker starts
+    };
+    for (const Case c : {Case{"none worth a worker", [](size_t) { return false; }, false},
+                         Case{"every third worth one", [](size_t k) { return k % 3 == 2; }, true}}) {
+        SCOPED_TRACE(c.what);
+        constexpr size_t kCount = 40;
+        const size_t before = ThreadsOfTheProcess();
+        std::vector<int> onCaller(kCount, -1);
+        size_t finished = 0;
+        std::vector<size_t> threadsAtFinish;
+        MemberSteps steps;
+        steps.prepare = [](size_t) { return true; };
+        steps.worthAWorker = c.worth;
+        steps.run = [&](size_t k, ArchiveReader* on) {
+            onCaller[k] = std::this_thread::get_id() == caller && on == &reader ? 1 : 0;
+            // In its turn: every member before it is finished.
+            if (onCaller[k] == 1) {
+                EXPECT_EQ(finished, k);
+            }
+        };
+        steps.finish = [&](size_t) {
+            ++finished;
+            threadsAtFinish.push_back(ThreadsOfTheProcess());
+        };
+        RunMembers(shared, reader, kCount, 4, steps);
+        for (size_t k = 0; k < kCount; ++k) EXPECT_EQ(onCaller[k], c.worth(k) ? 0 : 1) << "member " << k;
+        if (!c.workers) {
+            EXPECT_EQ(threadsAtFinish, std::vector<size_t>(kCount, before));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lzhview
+
+namespace lzhtest {
+namespace {
+
+// The member packed by -lz5- as literals alone (a flag byte 0xFF before each
+// eight bytes).
+Member AsLiterals(Member member) {
+    std::vector<uint8_t> packed;
+    for (size_t i = 0; i < member.data.size(); ++i) {
+        if (i % 8 == 0) packed.push_back(0xFF);
+        packed.push_back(member.data[i]);
+    }
+    member.method = "-lz5-";
+    member.data = std::move(packed);
+    return member;
+}
+
+// lzhview with several jobs asks for a worker only for members worth one:
+// with every thread refused (and each refusal noted), a run that asks for
+// none notes nothing, and says what a run with one job says.
+class MemberJobs : public LzhviewTest {
+protected:
+    // Whether lzhview, run with `args`, asked for a thread; `out` gets what it said.
+    bool AskedForAThread(const std::vector<std::string>& args, std::string& out) {
+        const std::string log = Path(".refused");
+        std::filesystem::remove(log);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string command = "ASAN_OPTIONS=" + ShellQuote(std::string(asan != nullptr ? asan : "") +
+                                                          ":verify_asan_link_order=0") +
+                              " LD_PRELOAD=" + ShellQuote(LZH_REFUSE_THREADS_PATH) + " LZH_REFUSE_THREADS=1-" +
+                              " LZH_REFUSED_LOG=" + ShellQuote(log) + " " + ShellQuote(LZH_LZHVIEW_PATH) +
+                              " --library " + ShellQuote(LZH_LIBRARY_PATH);
+        for (const std::string& a : args) command += " " + ShellQuote(a);
+        command += " 2>&1 </dev/null >" + ShellQuote(Path(".out"));
+        EXPECT_NE(std::system(command.c_str()), -1);
+        out = ReadFile(Path(".out"));
+        return std::filesystem::exists(log);
+    }
+};
+
+TEST_F(MemberJobs, SmallStoredMembersAndStoredMembersToStandardOutputAskForNoWorker) {
+    std::vector<Member> small, large, packed;
+    for (int k = 0; k < 12; ++k) {
+        const std::string name = "m" + std::to_string(k);
+        small.push_back(Stored(name, std::string(1000u * static_cast<size_t>(k) + 7, static_cast<char>('a' + k))));
+        large.push_back(Stored(name, std::string(70000u + static_cast<size_t>(k), static_cast<char>('a' + k))));
+        packed.push_back(AsLiterals(small.back()));
+    }
+    struct Case {
+        const char* what;
+        const std::vector<Member>& members;
+        const char* command;
+        bool worker;
+    };
+    for (const Case c : {Case{"small stored, test", small, "test", false},
+                         Case{"small stored, to standard output", small, "stdout", false},
+                         Case{"large stored, to standard output", large, "stdout", false},
+                         Case{"large stored, test", large, "test", true},
+                         Case{"packed, to standard output", packed, "stdout", true},
+                         Case{"packed, test", packed, "test", true}}) {
+        SCOPED_TRACE(c.what);
+        WriteFile(Path("a.lzh"), ArchiveBytes(c.members));
+        const bool toStdout = std::string(c.command) == "stdout";
+        std::vector<std::string> args = toStdout ? std::vector<std::string>{"extract", "--stdout"}
+                                                 : std::vector<std::string>{"test"};
+        args.push_back(Path("a.lzh"));
+        std::string asOne, withJobs;
+        args.insert(args.begin() + 1, {"-j", "1"});
+        EXPECT_FALSE(AskedForAThread(args, asOne));
+        args[2] = "4";
+        EXPECT_EQ(AskedForAThread(args, withJobs), c.worker);
+        EXPECT_EQ(withJobs, asOne);
+    }
+}
+
+}  // namespace
+}  // namespace lzhtest

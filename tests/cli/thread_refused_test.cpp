@@ -42,6 +42,20 @@ Member Damaged(const std::string& name, const std::string& data) {
     return member;
 }
 
+// The member packed by -lz5- as literals alone (a flag byte 0xFF before
+// each eight bytes): data a worker decodes, where stored data is copied on
+// the calling thread in its turn.
+Member AsLiterals(Member member) {
+    std::vector<uint8_t> packed;
+    for (size_t i = 0; i < member.data.size(); ++i) {
+        if (i % 8 == 0) packed.push_back(0xFF);
+        packed.push_back(member.data[i]);
+    }
+    member.method = "-lz5-";
+    member.data = std::move(packed);
+    return member;
+}
+
 enum class Output { kFile, kPipe };
 
 struct RefusedRun {
@@ -201,7 +215,7 @@ TEST_F(ThreadRefused, SeveralMembersGoToTheWorkersStartedOrToTheCallingThread) {
     for (int k = 0; k < 24; ++k) {
         const std::string name = fmt::format("m{:02}.bin", k);
         const std::string data = Noise(k == 9 ? (3u << 19) : 1000u * static_cast<size_t>(k), static_cast<uint32_t>(k));
-        members.push_back(k % 7 == 3 ? Damaged(name, data) : Stored(name, data));
+        members.push_back(AsLiterals(k % 7 == 3 ? Damaged(name, data) : Stored(name, data)));
     }
     const std::string built = Archive(members);
     struct Refusal {
