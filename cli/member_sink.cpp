@@ -13,7 +13,8 @@ constexpr int32_t kStreamFailed = -1;
 }  // namespace
 
 MemberSink::MemberSink(HostStream* forward, uint64_t limit) : forward_(forward), limit_(limit) {
-    if (forward_ != nullptr) held_.reserve(static_cast<size_t>(std::min<uint64_t>(limit, kForwardPiece)));
+    if (forward_ != nullptr)
+        piece_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(std::min<uint64_t>(limit, kForwardPiece)));
 }
 
 MemberSink::MemberSink(HoldAll, uint64_t limit) : forward_(nullptr), limit_(limit), holdAll_(true) {
@@ -36,7 +37,7 @@ bool MemberSink::Finish() {
         crc_ = behind_->crc();
         return !forwardFailed_;
     }
-    if (!held_.empty() && !holdAll_) ForwardHeld();
+    if (pieceHeld_ > 0) ForwardHeld();
     return !forwardFailed_;
 }
 
@@ -46,10 +47,10 @@ int MemberSink::ReadFailure(int afterwards) const {
 
 void MemberSink::ForwardHeld() {
     uint32_t forwarded = 0;
-    const auto size = static_cast<uint32_t>(held_.size());
-    if (!forwardFailed_) forward_->Write(forward_, held_.data(), size, &forwarded);
+    const auto size = static_cast<uint32_t>(pieceHeld_);
+    if (!forwardFailed_) forward_->Write(forward_, piece_.get(), size, &forwarded);
     if (forwarded != size) forwardFailed_ = true;
-    held_.clear();
+    pieceHeld_ = 0;
 }
 
 int32_t MemberSink::Read(void*, uint32_t, uint32_t* delivered) {
@@ -57,8 +58,9 @@ int32_t MemberSink::Read(void*, uint32_t, uint32_t* delivered) {
     return kStreamFailed;
 }
 
-// Bytes to pass on are held until a piece is full; once passing on has
-// failed, nothing more is taken.
+// Bytes to pass on are held until a piece is full, their CRC-16 kept as they
+// are copied into it (one pass over them); once passing on has failed,
+// nothing more is taken, and the CRC-16 is that of the bytes taken.
 int32_t MemberSink::Write(const void* buffer, uint32_t count, uint32_t* written) {
     MemberSink& sink = *this;
     uint32_t room = static_cast<uint32_t>(std::min<uint64_t>(count, sink.limit_ - sink.count_));
@@ -77,15 +79,19 @@ int32_t MemberSink::Write(const void* buffer, uint32_t count, uint32_t* written)
     if (sink.holdAll_) sink.held_.insert(sink.held_.end(), bytes, bytes + taken);
     if (sink.forward_ != nullptr) {
         if (sink.forwardFailed_) taken = 0;
+        uint16_t crc = sink.crc_;
         for (uint32_t done = 0; done < taken;) {
-            const auto piece = static_cast<uint32_t>(std::min<size_t>(taken - done, kForwardPiece - sink.held_.size()));
-            sink.held_.insert(sink.held_.end(), bytes + done, bytes + done + piece);
+            const auto piece = static_cast<uint32_t>(std::min<size_t>(taken - done, kForwardPiece - sink.pieceHeld_));
+            crc = lzhhost::CopyAndUpdateCrc16(crc, sink.piece_.get() + sink.pieceHeld_, bytes + done, piece);
+            sink.pieceHeld_ += piece;
             done += piece;
-            if (sink.held_.size() == kForwardPiece) sink.ForwardHeld();
+            if (sink.pieceHeld_ == kForwardPiece) sink.ForwardHeld();
         }
         if (sink.forwardFailed_) taken = 0;
+        if (taken > 0) sink.crc_ = crc;
+    } else {
+        sink.crc_ = lzhhost::UpdateCrc16(sink.crc_, buffer, taken);
     }
-    sink.crc_ = lzhhost::UpdateCrc16(sink.crc_, buffer, taken);
     sink.count_ += taken;
     *written = taken;
     return taken == count ? kStreamOk : kStreamFailed;

@@ -60,14 +60,17 @@ private:
     int32_t Tell(uint32_t* position) override;
 
     static constexpr size_t kForwardPiece = 256 * 1024;
-    // Passes the held bytes on; a short or failed write sets forwardFailed_.
+    // Passes the piece's bytes on; a short or failed write sets forwardFailed_.
     void ForwardHeld();
 
     HostStream* forward_;
     std::unique_ptr<WriteBehind> behind_;
     std::function<int()> readFailure_;  // with behind_
     bool behindFinished_ = false;
-    std::vector<uint8_t> held_;
+    // With forward_: the piece being gathered, pieceHeld_ of its bytes.
+    std::unique_ptr<uint8_t[]> piece_;
+    size_t pieceHeld_ = 0;
+    std::vector<uint8_t> held_;  // with kHoldAll
     uint64_t limit_;
     uint64_t count_ = 0;
     uint16_t crc_ = 0;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -132,37 +133,54 @@ __attribute__((target("avx512f,vpclmulqdq"))) inline __m512i FoldWideOver(__m512
                                      _mm512_clmulepi64_epi128(f, constants, 0x11), next, 0x96);
 }
 
-__attribute__((target("avx512f"))) inline __m512i LoadWide(const uint8_t* at) { return _mm512_loadu_si512(at); }
+// A 64-byte block, stored to `copy` as well where one is given.
+template <bool kCopy>
+__attribute__((target("avx512f"))) inline __m512i LoadWide(const uint8_t* at, uint8_t* copy, size_t offset) {
+    const __m512i block = _mm512_loadu_si512(at + offset);
+    if constexpr (kCopy) _mm512_storeu_si512(copy + offset, block);
+    return block;
+}
 
 // At least 256 bytes: four running 64-byte blocks over 256-byte steps,
 // joined into one, then 64-byte steps; its four lanes joined into one, then
-// FinishFolding.
-__attribute__((target("avx512f,vpclmulqdq,pclmul"))) inline uint16_t UpdateByWideFolding(uint16_t crc,
-                                                                                       const uint8_t* bytes,
-                                                                                       size_t size) {
-    __m512i f0 = _mm512_xor_si512(LoadWide(bytes), _mm512_zextsi128_si512(_mm_cvtsi32_si128(crc)));
-    __m512i f1 = LoadWide(bytes + 64), f2 = LoadWide(bytes + 128), f3 = LoadWide(bytes + 192);
-    bytes += 256;
-    size -= 256;
+// FinishFolding. With kCopy the bytes go to `copy` as they are read.
+template <bool kCopy>
+__attribute__((target("avx512f,vpclmulqdq,pclmul"))) inline uint16_t WideFold(uint16_t crc, const uint8_t* bytes,
+                                                                            size_t size, uint8_t* copy) {
+    __m512i f0 = _mm512_xor_si512(LoadWide<kCopy>(bytes, copy, 0), _mm512_zextsi128_si512(_mm_cvtsi32_si128(crc)));
+    __m512i f1 = LoadWide<kCopy>(bytes, copy, 64), f2 = LoadWide<kCopy>(bytes, copy, 128),
+            f3 = LoadWide<kCopy>(bytes, copy, 192);
     const __m512i over256 = LZH_CRC16_WIDE_FOLD_CONSTANTS(256);
-    for (; size >= 256; bytes += 256, size -= 256) {
-        f0 = FoldWideOver(f0, over256, LoadWide(bytes));
-        f1 = FoldWideOver(f1, over256, LoadWide(bytes + 64));
-        f2 = FoldWideOver(f2, over256, LoadWide(bytes + 128));
-        f3 = FoldWideOver(f3, over256, LoadWide(bytes + 192));
+    size_t at = 256;
+    for (; size - at >= 256; at += 256) {
+        f0 = FoldWideOver(f0, over256, LoadWide<kCopy>(bytes, copy, at));
+        f1 = FoldWideOver(f1, over256, LoadWide<kCopy>(bytes, copy, at + 64));
+        f2 = FoldWideOver(f2, over256, LoadWide<kCopy>(bytes, copy, at + 128));
+        f3 = FoldWideOver(f3, over256, LoadWide<kCopy>(bytes, copy, at + 192));
     }
+    if constexpr (kCopy) std::memcpy(copy + at, bytes + at, size - at);
     const __m512i over64 = LZH_CRC16_WIDE_FOLD_CONSTANTS(64);
     f1 = FoldWideOver(f0, over64, f1);
     f2 = FoldWideOver(f1, over64, f2);
     f3 = FoldWideOver(f2, over64, f3);
-    for (; size >= 64; bytes += 64, size -= 64) f3 = FoldWideOver(f3, over64, LoadWide(bytes));
+    for (; size - at >= 64; at += 64) f3 = FoldWideOver(f3, over64, LoadWide<false>(bytes, nullptr, at));
     uint8_t lanes[64];
     _mm512_storeu_si512(lanes, f3);
     const __m128i over16 = LZH_CRC16_FOLD_CONSTANTS(16);
     __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
     for (size_t lane = 16; lane < 64; lane += 16)
         f = _mm_xor_si128(FoldOver(f, over16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + lane)));
-    return FinishFolding(f, bytes, size);
+    return FinishFolding(f, bytes + at, size - at);
+}
+
+inline uint16_t UpdateByWideFolding(uint16_t crc, const uint8_t* bytes, size_t size) {
+    return WideFold<false>(crc, bytes, size, nullptr);
+}
+
+// The same, copying the bytes to `copy` (which does not overlap them) as
+// they are read.
+inline uint16_t CopyByWideFolding(uint16_t crc, uint8_t* copy, const uint8_t* bytes, size_t size) {
+    return WideFold<true>(crc, bytes, size, copy);
 }
 #undef LZH_CRC16_FOLD_CONSTANTS
 #undef LZH_CRC16_WIDE_FOLD_CONSTANTS
@@ -180,6 +198,18 @@ inline uint16_t UpdateCrc16(uint16_t crc, const void* data, size_t size) {
     if (size >= 64 && __builtin_cpu_supports("pclmul")) return UpdateByFolding(crc, bytes, size);
 #endif
     return UpdateBySlices(crc, bytes, size);
+}
+
+// Continues `crc` over `size` bytes and copies them to `copy` (which does
+// not overlap them), where it can in one pass over them.
+inline uint16_t CopyAndUpdateCrc16(uint16_t crc, void* copy, const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+#if defined(__x86_64__)
+    if (size >= 256 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq"))
+        return crc16_detail::CopyByWideFolding(crc, static_cast<uint8_t*>(copy), bytes, size);
+#endif
+    if (size > 0) std::memcpy(copy, bytes, size);
+    return UpdateCrc16(crc, bytes, size);
 }
 
 inline uint16_t Crc16(const std::vector<uint8_t>& data) { return UpdateCrc16(0, data.data(), data.size()); }

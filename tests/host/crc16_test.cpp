@@ -1,6 +1,7 @@
-// The CRC-16 of the format: its check value, the eight-byte and sliced steps and each folding path against the bitwise definition.
+// The CRC-16 of the format: its check value, the eight-byte and sliced steps and each folding path against the bitwise definition, and the CRC kept while copying.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -106,6 +107,56 @@ TEST(Crc16, EveryPathAgreesWithTheBitwiseDefinition) {
                 EXPECT_EQ(path.update(0x1D0F, at, length), bitwise(0x1D0F, at, length))
                     << path.name << " offset " << offset << " length " << length;
             }
+    }
+}
+
+// The CRC-16 kept while copying: the same CRC as the bitwise definition and
+// the same bytes, at every length to 300 from every alignment of source and
+// copy, and large buffers; by the dispatch and by the wide fold's own copy.
+TEST(Crc16, CopyingKeepsTheCrcAndCopiesEveryByte) {
+    using Copy = uint16_t (*)(uint16_t, uint8_t*, const uint8_t*, size_t);
+    struct Path {
+        std::string name;
+        size_t least;
+        Copy copy;
+        bool runs;
+    };
+    std::vector<Path> paths = {
+        {"dispatch", 0,
+         [](uint16_t crc, uint8_t* to, const uint8_t* bytes, size_t size) {
+             return lzhhost::CopyAndUpdateCrc16(crc, to, bytes, size);
+         },
+         true},
+    };
+#if defined(__x86_64__)
+    paths.push_back({"wide fold", 256, lzhhost::crc16_detail::CopyByWideFolding,
+                     __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq")});
+#endif
+    std::vector<uint8_t> data((1u << 20) + 64 + 300);
+    uint32_t state = 24680;
+    for (auto& b : data) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 23);
+    std::vector<uint8_t> copy(data.size() + 64);
+    auto check = [&](const Path& path, size_t offset, size_t copyOffset, size_t length) {
+        std::fill(copy.begin(), copy.end(), uint8_t{0xA5});
+        const uint8_t* at = data.data() + offset;
+        const auto start = static_cast<uint16_t>(offset * 0x9E37u + length);
+        EXPECT_EQ(path.copy(start, copy.data() + copyOffset, at, length), UpdateCrc16(start, at, length))
+            << path.name << " offset " << offset << " length " << length;
+        EXPECT_TRUE(std::equal(at, at + length, copy.begin() + static_cast<std::ptrdiff_t>(copyOffset)))
+            << path.name << " offset " << offset << " length " << length;
+        // Nothing written around the copy.
+        EXPECT_TRUE(std::all_of(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(copyOffset),
+                                [](uint8_t b) { return b == 0xA5; }));
+        EXPECT_EQ(copy[copyOffset + length], 0xA5) << path.name << " offset " << offset << " length " << length;
+    };
+    for (const Path& path : paths) {
+        if (!path.runs) {
+            std::cout << "[ SKIPPED  ] " << path.name << ": not on this processor\n";
+            continue;
+        }
+        for (size_t offset = 0; offset < 64; ++offset)
+            for (size_t length = path.least; length <= 300; ++length) check(path, offset, (offset * 7 + 3) % 64, length);
+        for (size_t length : {size_t{65536}, (size_t{1} << 20) + 300}) check(path, 1, 0, length);
     }
 }
 
