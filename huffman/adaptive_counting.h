@@ -3,9 +3,11 @@
 // UpdateCode is TreeArrays and UpdateCodeOn in one.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "filter/filter_context.h"
 #include "huffman/adaptive_tree.h"
@@ -13,30 +15,40 @@
 // The first node of the run of equal frequency f that ends at node p, given
 // that node p - 1 holds f as well. The frequencies never rise from a node to
 // the next, and a root holds more than any node below it, so the run starts
-// above the root. Four frequencies are compared at once, the four below q:
+// above the root. Sixteen nodes are compared at once, each with the node
+// above it, in two pairs of eight lanes that overlap by seven nodes:
 //
-//   word (little-endian)  bits 63..48   47..32     31..16     15..0
-//                         freq[q - 1]   freq[q-2]  freq[q-3]  freq[q - 4]
+//   lane                 15          ..  8          7           ..  0
+//   below (q - 16 ..)    freq[q - 1] ..  freq[q-8]  freq[q - 9] ..  freq[q - 16]
+//   above (q - 15 ..)    freq[q]     ..  freq[q-7]  freq[q - 8] ..  freq[q - 15]
 //
-// x = word ^ (f in every lane) is 0 in the lanes equal to f; the top bit of a
-// lane of ((x & 0x7FFF..) + 0x7FFF..) | x is set where the lane is not 0. The
-// highest such lane is the last node below the run.
+// Each lane's compare gives two bits of the mask (_mm_movemask_epi8 of the
+// 16-bit compares), lanes 0..7 in bits 0..15 and lanes 8..15 in bits
+// 16..31. freq[q] holds f, so the highest lane whose two nodes differ is the
+// last node below the run, and the run's first node is the one above it;
+// neither load waits for f.
 __attribute__((always_inline)) inline uint64_t RunStart(const uint16_t* freq, uint64_t p, uint16_t f) {
-    constexpr uint64_t kLanes = 0x0001000100010001u;
-    constexpr uint64_t kLow15 = 0x7FFF * kLanes;
-    constexpr uint64_t kTop = 0x8000 * kLanes;
     uint64_t q = p - 1;  // holds f
-    if constexpr (std::endian::native == std::endian::little) {
-        const uint64_t pattern = f * kLanes;
-        while (q >= 4) {
-            uint64_t four;
-            std::memcpy(&four, freq + q - 4, sizeof four);
-            const uint64_t x = four ^ pattern;
-            const uint64_t other = (((x & kLow15) + kLow15) | x) & kTop;
-            if (other != 0) return q - 3 + static_cast<uint64_t>((63 - __builtin_clzll(other)) >> 4);
-            q -= 4;
+#if defined(__SSE2__)
+    constexpr uint64_t kLanes = 16;
+    while (q >= kLanes) {
+        const uint16_t* const below = freq + q - kLanes;
+        const uint16_t* const above = below + 1;
+        const __m128i lowBelow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below));
+        const __m128i lowAbove = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above));
+        const __m128i highBelow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + 8));
+        const __m128i highAbove = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + 8));
+        const auto low = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(lowBelow, lowAbove)));
+        const auto high = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(highBelow, highAbove)));
+        const uint32_t differ = ~(low | (high << 16));
+        if (differ != 0) {
+            // The highest set bit is 2 x lane + 1: the lane of the last node below the run.
+            const uint32_t highest = static_cast<uint32_t>(__builtin_clz(differ)) ^ 31u;
+            return q - (kLanes - 1) + (highest >> 1);
         }
+        q -= kLanes;
     }
+#endif
     while (freq[q - 1] == f) --q;  // near the code root, node 0
     return q;
 }

@@ -27,7 +27,7 @@
 // position-tree nodes 628 .. lastPosNode <= 882 (at most 127 leaves are
 // added, two nodes each, see AddPosLeaf), so a node, its neighbour p - 1 and
 // every child number stay below 884; the search for the first node of a run
-// reads no lower than four nodes below the tree's root, or node 0. Leaf
+// reads no lower than sixteen nodes below the tree's root, or node 0. Leaf
 // values are ~s with s <= 313 or s = 314 + p, p <= 127: symbolLeaf indices
 // stay below 442. A node's children have higher numbers than the node,
 // so a walk from a root ends at a leaf after fewer than 884 steps.
