@@ -142,10 +142,10 @@ __attribute__((always_inline)) inline void UpdateCodeOn(TreeArrays& tree, uint16
         leaf = tree.leaf[symbol];
     }
     ++tree.freq[kCodeRoot];
-    uint64_t q = leaf;
-    do {
-        q = tree.PromoteAndCount(q, watch);
-    } while (q != kCodeRoot);
+    // The leaf's level apart from the levels above it (a code tree has two
+    // leaves at least, so a leaf is never the root).
+    uint64_t q = tree.PromoteAndCount(leaf, watch);
+    while (q != kCodeRoot) q = tree.PromoteAndCount(q, watch);
 }
 __attribute__((always_inline)) inline void UpdateCodeOn(TreeArrays& tree, uint16_t symbol, FilterContext& context) {
     NoTradeWatch none;
