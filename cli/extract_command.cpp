@@ -37,6 +37,9 @@ constexpr int kStandardOutput = 1;
 constexpr size_t kDescriptorsPerWaitingFile = 2;
 constexpr size_t kDescriptorsKept = 16;
 
+// What writing a file and sealing it costs a worker, in bytes decoded.
+constexpr uint64_t kFileWork = 8u << 10;
+
 // Files that may wait at once within the process's open-file limit.
 size_t MostWaitingFiles() {
     const size_t left = DescriptorsLeft();
@@ -177,6 +180,7 @@ int ExtractToStdout(const ExtractionRun& run) {
         return true;
     };
     steps.heldBytes = [&](size_t k) -> uint64_t { return isHeld(k) ? jobs[k].member->originalSize : 0; };
+    steps.workerWork = [&](size_t k) -> uint64_t { return jobs[k].sink ? jobs[k].member->originalSize : 0; };
     steps.run = [&](size_t k, ArchiveReader* reader) {
         MemberJob& job = jobs[k];
         if (reader == nullptr) {
@@ -268,6 +272,9 @@ int ExtractToFiles(const ExtractionRun& run, MemberWriter& writer) {
         failures += ReportMember(k, job, run, false);
     };
     steps.waiting = [&] { run.progress.Show(); };
+    // The worker writes the file too, and gives it its mode and time: a file
+    // is worth kFileWork more than its bytes.
+    steps.workerWork = [&](size_t k) -> uint64_t { return kFileWork + jobs[k].member->originalSize; };
     steps.mostWaiting = MostWaitingFiles();
     RunMembers(run.archive.shared(), run.archive.reader(), jobs.size(), run.workers, steps);
     for (const std::string& problem : writer.FinishFolders()) {

@@ -35,63 +35,7 @@ struct Shared {
     bool closing = false;
 };
 
-class Workers;
-
-void Work(const SharedArchive& archive, const MemberSteps& steps, Shared& shared, Workers& workers, unsigned self);
-
-// The workers, told to close and joined however the run ends. The calling
-// thread starts the first, each worker the one after it before it opens the
-// archive, so the calling thread goes on at once. Where the system refuses a
-// thread (a limit on threads or processes), the run goes on with the ones
-// before it, and with none the calling thread runs the members itself.
-class Workers {
-public:
-    Workers(const SharedArchive& archive, const MemberSteps& steps, Shared& shared, unsigned count)
-        : archive_(archive), steps_(steps), shared_(shared), threads_(count) {
-        none_ = !Start(0);
-    }
-    // Starts worker k, where there is to be one; false when the system
-    // refused its thread.
-    bool Start(unsigned k) {
-        if (k >= threads_.size()) return true;
-        try {
-            threads_[k] =
-                std::thread(Work, std::cref(archive_), std::cref(steps_), std::ref(shared_), std::ref(*this), k);
-        } catch (const std::system_error&) {
-            return false;
-        }
-        return true;
-    }
-    bool none() const { return none_; }
-    ~Workers() {
-        {
-            std::lock_guard lock(shared_.mutex);
-            shared_.closing = true;
-        }
-        shared_.queued.notify_all();
-        // Worker k has started worker k + 1 (or failed to) before it ends:
-        // once worker k is joined, the thread after it is known.
-        for (std::thread& t : threads_) {
-            if (!t.joinable()) break;
-            t.join();
-        }
-    }
-
-private:
-    const SharedArchive& archive_;
-    const MemberSteps& steps_;
-    Shared& shared_;
-    std::vector<std::thread> threads_;
-    bool none_ = false;
-};
-
-void Work(const SharedArchive& archive, const MemberSteps& steps, Shared& shared, Workers& workers, unsigned self) {
-    bool closing = false;
-    {
-        std::lock_guard lock(shared.mutex);
-        closing = shared.closing;
-    }
-    if (!closing) workers.Start(self + 1);
+void Work(const SharedArchive& archive, const MemberSteps& steps, Shared& shared) {
     lzhhost::FileStream file;
     file.ReadDescriptor(archive.descriptor);
     lzhhost::ArchiveSession session(archive.loader.api());
@@ -120,6 +64,38 @@ void Work(const SharedArchive& archive, const MemberSteps& steps, Shared& shared
         if (awaited) shared.done.notify_one();
     }
 }
+
+// The workers, told to close and joined however the run ends. Those the
+// system lets start: where it refuses a thread (a limit on threads or
+// processes), the run goes on with the ones before it, and with none the
+// calling thread runs the members itself.
+class Workers {
+public:
+    Workers(const SharedArchive& archive, const MemberSteps& steps, Shared& shared, unsigned count)
+        : shared_(shared) {
+        threads_.reserve(count);
+        for (unsigned i = 0; i < count; ++i) {
+            try {
+                threads_.emplace_back(Work, std::cref(archive), std::cref(steps), std::ref(shared));
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+    bool none() const { return threads_.empty(); }
+    ~Workers() {
+        {
+            std::lock_guard lock(shared_.mutex);
+            shared_.closing = true;
+        }
+        shared_.queued.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+private:
+    Shared& shared_;
+    std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
@@ -151,9 +127,11 @@ void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t cou
     Shared shared;
     shared.states.assign(count, MemberState::kWaiting);
     // Each worker opens the archive in a context of its own: they start
-    // with the first member worth one.
+    // once the members worth one come to kWorkBeforeWorkers; those before
+    // run on the calling thread.
     std::optional<Workers> workers;
-    auto worthAWorker = [&](size_t k) { return !steps.worthAWorker || steps.worthAWorker(k); };
+    auto workerWork = [&](size_t k) { return steps.workerWork ? steps.workerWork(k) : kWorkBeforeWorkers; };
+    uint64_t work = 0;  // of the members worth a worker prepared so far
     const size_t mostAhead = std::clamp<size_t>(steps.mostWaiting, 1, kMembersAheadPerJob * jobs);
     const uint64_t mostHeld = kHeldBytesPerJob * jobs;
     auto heldBy = [&](size_t k) { return steps.heldBytes ? steps.heldBytes(k) : 0; };
@@ -165,7 +143,9 @@ void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t cou
             if (prepared > member && held + heldBy(prepared) > mostHeld) break;
             held += heldBy(prepared);
             const bool toRun = steps.prepare(prepared);
-            const bool queue = toRun && worthAWorker(prepared);
+            const uint64_t memberWork = toRun ? workerWork(prepared) : 0;
+            work += memberWork;
+            const bool queue = memberWork > 0 && work >= kWorkBeforeWorkers;
             if (queue && !workers)
                 workers.emplace(archive, steps, shared, static_cast<unsigned>(std::min<size_t>(jobs, count)));
             {
@@ -183,9 +163,9 @@ void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t cou
             }
         }
         if (shared.states[member] == MemberState::kOnCaller) {
-            // A member not worth a worker, or no worker started: it runs here
-            // when its turn comes, on the reader that listed the archive, as
-            // with one job.
+            // A member not worth a worker, one before the workers started, or
+            // no worker started: it runs here when its turn comes, on the
+            // reader that listed the archive, as with one job.
             steps.run(member, &calling);
         } else {
             std::unique_lock lock(shared.mutex);

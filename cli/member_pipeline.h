@@ -61,10 +61,12 @@ struct MemberSteps {
     // On the calling thread, member by member, once the member is run (or
     // not to be run).
     std::function<void(size_t member)> finish;
-    // Whether a member prepared to run is worth a worker (optional: every
-    // member is). One that is not runs on the calling thread when its turn
-    // comes: handing it over would cost that thread more than running it.
-    std::function<bool(size_t member)> worthAWorker;
+    // The bytes a worker would decode for a member prepared to run, 0 when
+    // it is not worth a worker (optional: every member is worth one, and
+    // counts as kWorkBeforeWorkers). A member not worth one runs on the
+    // calling thread when its turn comes: handing it over would cost that
+    // thread more than running it.
+    std::function<uint64_t(size_t member)> workerWork;
     // What a prepared member holds in memory until its finish (optional: none).
     std::function<uint64_t(size_t member)> heldBytes;
     // On the calling thread, every kWaitingTick while it waits for a member
@@ -85,6 +87,10 @@ inline constexpr std::chrono::milliseconds kWaitingTick{200};
 inline constexpr size_t kMembersAheadPerJob = 16;
 inline constexpr uint64_t kHeldBytesPerJob = 2u << 20;
 
+// Workers start once the members worth one come to this many bytes: fewer
+// cost the calling thread less to decode than the workers cost to start.
+inline constexpr uint64_t kWorkBeforeWorkers = 256u << 10;
+
 // Stored data (-lh0-, -lz4-) is only copied and its CRC taken: a member
 // smaller than this costs the calling thread less to run than to hand over.
 inline constexpr uint64_t kStoredBytesForAWorker = 64u << 10;
@@ -95,10 +101,10 @@ bool IsStored(const std::string& method);
 bool DecodingWorthAWorker(const std::string& method, uint64_t originalSize);
 
 // Takes members 0 .. count - 1 through the steps with `jobs` workers, started
-// once a member worth one is prepared to run (none where prepare leaves every
-// member to finish or none is worth a worker); a member not worth one runs on
-// the calling thread on `calling`, the reader that listed the archive, when
-// its turn comes, and with one job every member does. Where the system starts
+// once the members worth one prepared to run come to kWorkBeforeWorkers
+// (none where they never do); a member not worth one, or prepared before the
+// workers started, runs on the calling thread on `calling`, the reader that
+// listed the archive, when its turn comes, and with one job every member does. Where the system starts
 // fewer workers than asked, the run goes on with those it started; with
 // none, the calling thread runs each member on `calling` when its turn comes,
 // the steps called in the order the workers' run calls them.

@@ -96,8 +96,8 @@ bool TestArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
         else fmt::print("{}  FAILED: {}\n", shown, test.problem);
         progress.Done(k);
     };
-    steps.worthAWorker = [&](size_t k) {
-        return DecodingWorthAWorker(tests[k].expected.method, members[k].originalSize);
+    steps.workerWork = [&](size_t k) -> uint64_t {
+        return DecodingWorthAWorker(tests[k].expected.method, members[k].originalSize) ? members[k].originalSize : 0;
     };
     steps.waiting = [&] { progress.Show(); };
     RunMembers(archive.shared(), archive.reader(), members.size(), workers, steps);

@@ -80,9 +80,9 @@ TEST(MemberPipeline, AMemberWorthAWorkerIsAPackedOneOrALargeStoredOne) {
     }
 }
 
-// Members not worth a worker run on the calling thread on the listing's
-// reader, in their turn; workers start only for a member worth one, and the
-// members worth one run on them.
+// Members not worth a worker, and those before the members worth one come
+// to kWorkBeforeWorkers, run on the calling thread on the listing's reader,
+// in their turn; workers start only then, and the members after run on them.
 TEST(MemberPipeline, MembersNotWorthAWorkerRunOnTheCallingThreadInTheirTurn) {
     lzhhost::LibraryLoader loader;
     ASSERT_TRUE(loader.Load(LZH_LIBRARY_PATH)) << loader.error();
@@ -96,11 +96,18 @@ TEST(MemberPipeline, MembersNotWorthAWorkerRunOnTheCallingThreadInTheirTurn) {
     const std::thread::id caller = std::this_thread::get_id();
     struct Case {
         const char* what;
-        bool (*worth)(size_t member);
+        uint64_t (*work)(size_t member);
+        bool (*onCaller)(size_t member);
         bool workers;  // any worker starts
     };
-    for (const Case c : {Case{"none worth a worker", [](size_t) { return false; }, false},
-                         Case{"every third worth one", [](size_t k) { return k % 3 == 2; }, true}}) {
+    for (const Case c : {
+             Case{"none worth a worker", [](size_t) -> uint64_t { return 0; }, [](size_t) { return true; }, false},
+             Case{"every third worth one", [](size_t k) -> uint64_t { return k % 3 == 2 ? kWorkBeforeWorkers : 0; },
+                  [](size_t k) { return k % 3 != 2; }, true},
+             Case{"each worth a quarter of what starts the workers",
+                  [](size_t) -> uint64_t { return kWorkBeforeWorkers / 4; }, [](size_t k) { return k < 3; }, true},
+             Case{"all together worth less than what starts the workers",
+                  [](size_t) -> uint64_t { return kWorkBeforeWorkers / 41; }, [](size_t) { return true; }, false}}) {
         SCOPED_TRACE(c.what);
         constexpr size_t kCount = 40;
         const size_t before = ThreadsOfTheProcess();
@@ -109,7 +116,7 @@ TEST(MemberPipeline, MembersNotWorthAWorkerRunOnTheCallingThreadInTheirTurn) {
         std::vector<size_t> threadsAtFinish;
         MemberSteps steps;
         steps.prepare = [](size_t) { return true; };
-        steps.worthAWorker = c.worth;
+        steps.workerWork = c.work;
         steps.run = [&](size_t k, ArchiveReader* on) {
             onCaller[k] = std::this_thread::get_id() == caller && on == &reader ? 1 : 0;
             // In its turn: every member before it is finished.
@@ -122,7 +129,7 @@ TEST(MemberPipeline, MembersNotWorthAWorkerRunOnTheCallingThreadInTheirTurn) {
             threadsAtFinish.push_back(ThreadsOfTheProcess());
         };
         RunMembers(shared, reader, kCount, 4, steps);
-        for (size_t k = 0; k < kCount; ++k) EXPECT_EQ(onCaller[k], c.worth(k) ? 0 : 1) << "member " << k;
+        for (size_t k = 0; k < kCount; ++k) EXPECT_EQ(onCaller[k], c.onCaller(k) ? 1 : 0) << "member " << k;
         if (!c.workers) {
             EXPECT_EQ(threadsAtFinish, std::vector<size_t>(kCount, before));
         }
@@ -148,7 +155,8 @@ Member AsLiterals(Member member) {
     return member;
 }
 
-// lzhview with several jobs asks for a worker only for members worth one:
+// lzhview with several jobs asks for workers only for members worth one,
+// and only once they come to kWorkBeforeWorkers bytes:
 // with every thread refused (and each refusal noted), a run that asks for
 // none notes nothing, and says what a run with one job says.
 class MemberJobs : public LzhviewTest {
@@ -171,13 +179,15 @@ protected:
     }
 };
 
-TEST_F(MemberJobs, SmallStoredMembersAndStoredMembersToStandardOutputAskForNoWorker) {
-    std::vector<Member> small, large, packed;
+TEST_F(MemberJobs, SmallStoredMembersStoredMembersToStandardOutputAndFewBytesAskForNoWorker) {
+    std::vector<Member> small, large, fewPacked, packed;
     for (int k = 0; k < 12; ++k) {
         const std::string name = "m" + std::to_string(k);
-        small.push_back(Stored(name, std::string(1000u * static_cast<size_t>(k) + 7, static_cast<char>('a' + k))));
-        large.push_back(Stored(name, std::string(70000u + static_cast<size_t>(k), static_cast<char>('a' + k))));
-        packed.push_back(AsLiterals(small.back()));
+        const auto c = static_cast<char>('a' + k);
+        small.push_back(Stored(name, std::string(1000u * static_cast<size_t>(k) + 7, c)));
+        large.push_back(Stored(name, std::string(70000u + static_cast<size_t>(k), c)));
+        fewPacked.push_back(AsLiterals(small.back()));
+        packed.push_back(AsLiterals(large.back()));
     }
     struct Case {
         const char* what;
@@ -189,6 +199,8 @@ TEST_F(MemberJobs, SmallStoredMembersAndStoredMembersToStandardOutputAskForNoWor
                          Case{"small stored, to standard output", small, "stdout", false},
                          Case{"large stored, to standard output", large, "stdout", false},
                          Case{"large stored, test", large, "test", true},
+                         Case{"few packed bytes, to standard output", fewPacked, "stdout", false},
+                         Case{"few packed bytes, test", fewPacked, "test", false},
                          Case{"packed, to standard output", packed, "stdout", true},
                          Case{"packed, test", packed, "test", true}}) {
         SCOPED_TRACE(c.what);

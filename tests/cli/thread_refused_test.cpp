@@ -214,7 +214,7 @@ TEST_F(ThreadRefused, SeveralMembersGoToTheWorkersStartedOrToTheCallingThread) {
     std::vector<Member> members;
     for (int k = 0; k < 24; ++k) {
         const std::string name = fmt::format("m{:02}.bin", k);
-        const std::string data = Noise(k == 9 ? (3u << 19) : 1000u * static_cast<size_t>(k), static_cast<uint32_t>(k));
+        const std::string data = Noise(k == 9 ? (3u << 19) : 12000u * static_cast<size_t>(k), static_cast<uint32_t>(k));
         members.push_back(AsLiterals(k % 7 == 3 ? Damaged(name, data) : Stored(name, data)));
     }
     const std::string built = Archive(members);
