@@ -132,6 +132,9 @@ void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t cou
     std::optional<Workers> workers;
     auto workerWork = [&](size_t k) { return steps.workerWork ? steps.workerWork(k) : kWorkBeforeWorkers; };
     uint64_t work = 0;  // of the members worth a worker prepared so far
+    // The members that run here, as the calling thread alone knows them (a
+    // worker writes the state of the members it runs).
+    std::vector<bool> onCaller(count, false);
     const size_t mostAhead = std::clamp<size_t>(steps.mostWaiting, 1, kMembersAheadPerJob * jobs);
     const uint64_t mostHeld = kHeldBytesPerJob * jobs;
     auto heldBy = [&](size_t k) { return steps.heldBytes ? steps.heldBytes(k) : 0; };
@@ -148,11 +151,13 @@ void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t cou
             const bool queue = memberWork > 0 && work >= kWorkBeforeWorkers;
             if (queue && !workers)
                 workers.emplace(archive, steps, shared, static_cast<unsigned>(std::min<size_t>(jobs, count)));
+            const MemberState state = !toRun                        ? MemberState::kDone
+                                      : queue && !workers->none() ? MemberState::kQueued
+                                                                  : MemberState::kOnCaller;
+            onCaller[prepared] = state == MemberState::kOnCaller;
             {
                 std::lock_guard lock(shared.mutex);
-                shared.states[prepared] = !toRun ? MemberState::kDone
-                                          : queue && !workers->none() ? MemberState::kQueued
-                                                                      : MemberState::kOnCaller;
+                shared.states[prepared] = state;
                 shared.prepared = prepared + 1;
             }
             // Workers are woken a few members at a time: one that wakes runs
@@ -162,7 +167,7 @@ void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t cou
                 shared.queued.notify_one();
             }
         }
-        if (shared.states[member] == MemberState::kOnCaller) {
+        if (onCaller[member]) {
             // A member not worth a worker, one before the workers started, or
             // no worker started: it runs here when its turn comes, on the
             // reader that listed the archive, as with one job.
