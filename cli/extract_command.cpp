@@ -180,7 +180,9 @@ int ExtractToStdout(const ExtractionRun& run) {
         return true;
     };
     steps.heldBytes = [&](size_t k) -> uint64_t { return isHeld(k) ? jobs[k].member->originalSize : 0; };
-    steps.workerWork = [&](size_t k) -> uint64_t { return jobs[k].sink ? jobs[k].member->originalSize : 0; };
+    steps.workerWork = [&](size_t k) -> uint64_t {
+        return jobs[k].sink ? DecodingWork(jobs[k].expected.method, jobs[k].member->originalSize) : 0;
+    };
     steps.run = [&](size_t k, ArchiveReader* reader) {
         MemberJob& job = jobs[k];
         if (reader == nullptr) {
@@ -274,7 +276,9 @@ int ExtractToFiles(const ExtractionRun& run, MemberWriter& writer) {
     steps.waiting = [&] { run.progress.Show(); };
     // The worker writes the file too, and gives it its mode and time: a file
     // is worth kFileWork more than its bytes.
-    steps.workerWork = [&](size_t k) -> uint64_t { return kFileWork + jobs[k].member->originalSize; };
+    steps.workerWork = [&](size_t k) -> uint64_t {
+        return kFileWork + DecodingWork(jobs[k].expected.method, jobs[k].member->originalSize);
+    };
     steps.mostWaiting = MostWaitingFiles();
     RunMembers(run.archive.shared(), run.archive.reader(), jobs.size(), run.workers, steps);
     for (const std::string& problem : writer.FinishFolders()) {

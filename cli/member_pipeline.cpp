@@ -105,6 +105,11 @@ bool DecodingWorthAWorker(const std::string& method, uint64_t originalSize) {
     return !IsStored(method) || originalSize >= kStoredBytesForAWorker;
 }
 
+uint64_t DecodingWork(const std::string& method, uint64_t originalSize) {
+    const bool adaptive = method == "-lh1-" || method == "-lh2-" || method == "-lh3-";
+    return adaptive ? originalSize * kAdaptiveWorkPerByte : originalSize;
+}
+
 unsigned DefaultJobs() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs); }
 
 unsigned JobsFor(int descriptor, unsigned asked, size_t members) {

@@ -99,6 +99,12 @@ bool IsStored(const std::string& method);
 // worth a worker: packed by a method that compresses, or stored and of at
 // least kStoredBytesForAWorker bytes.
 bool DecodingWorthAWorker(const std::string& method, uint64_t originalSize);
+// The work of decoding a member of `originalSize` bytes packed with `method`,
+// in bytes at the speed of the static-Huffman methods: the adaptive ones
+// (-lh1- to -lh3-) decode at about a tenth of it, each byte counted
+// kAdaptiveWorkPerByte times.
+inline constexpr uint64_t kAdaptiveWorkPerByte = 8;
+uint64_t DecodingWork(const std::string& method, uint64_t originalSize);
 
 // Takes members 0 .. count - 1 through the steps with `jobs` workers, started
 // once the members worth one prepared to run come to kWorkBeforeWorkers

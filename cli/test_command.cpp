@@ -97,7 +97,9 @@ bool TestArchive(const lzhhost::LibraryLoader& loader, const CommonOptions& comm
         progress.Done(k);
     };
     steps.workerWork = [&](size_t k) -> uint64_t {
-        return DecodingWorthAWorker(tests[k].expected.method, members[k].originalSize) ? members[k].originalSize : 0;
+        const std::string& method = tests[k].expected.method;
+        const uint64_t size = members[k].originalSize;
+        return DecodingWorthAWorker(method, size) ? DecodingWork(method, size) : 0;
     };
     steps.waiting = [&] { progress.Show(); };
     RunMembers(archive.shared(), archive.reader(), members.size(), workers, steps);

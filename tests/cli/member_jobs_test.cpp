@@ -80,6 +80,19 @@ TEST(MemberPipeline, AMemberWorthAWorkerIsAPackedOneOrALargeStoredOne) {
     }
 }
 
+TEST(MemberPipeline, TheAdaptiveMethodsCountEachByteSeveralTimes) {
+    struct Case {
+        const char* method;
+        uint64_t work;
+    };
+    for (const Case c : {Case{"-lh0-", 1000}, Case{"-lh1-", 1000 * kAdaptiveWorkPerByte},
+                         Case{"-lh2-", 1000 * kAdaptiveWorkPerByte}, Case{"-lh3-", 1000 * kAdaptiveWorkPerByte},
+                         Case{"-lh4-", 1000}, Case{"-lh5-", 1000}, Case{"-lh7-", 1000}, Case{"-lzs-", 1000},
+                         Case{"-lz5-", 1000}}) {
+        EXPECT_EQ(DecodingWork(c.method, 1000), c.work) << c.method;
+    }
+}
+
 // Members not worth a worker, and those before the members worth one come
 // to kWorkBeforeWorkers, run on the calling thread on the listing's reader,
 // in their turn; workers start only then, and the members after run on them.
