@@ -28,8 +28,7 @@ void FileStream::Close() {
     readFailure_ = 0;
     seekable_ = true;
     position_ = 0;
-    readAhead_.clear();
-    readAhead_.shrink_to_fit();
+    readAhead_.reset();
     aheadStart_ = 0;
     aheadLength_ = 0;
     consumed_ = 0;
@@ -61,7 +60,7 @@ bool FileStream::OpenWrite(const std::string& path) {
 // be read with pread either.
 void FileStream::StartReading() {
     seekable_ = ::lseek(descriptor_, 0, SEEK_CUR) >= 0;
-    readAhead_.resize(kReadAheadSize + 2 * kBlockAlignment);
+    readAhead_ = std::make_unique_for_overwrite<uint8_t[]>(kReadAheadSize + 2 * kBlockAlignment);
 }
 
 int32_t FileStream::ReadFailed(int error) {
@@ -73,7 +72,7 @@ int32_t FileStream::ReadFailed(int error) {
 // Reads until `count` bytes have arrived or the file ends.
 int32_t FileStream::Read(void* buffer, uint32_t count, uint32_t* delivered) {
     FileStream& f = *this;
-    if (!f.readAhead_.empty()) return f.ReadAhead(static_cast<uint8_t*>(buffer), count, delivered);
+    if (f.readAhead_ != nullptr) return f.ReadAhead(static_cast<uint8_t*>(buffer), count, delivered);
     uint32_t done = 0;
     while (done < count) {
         ssize_t n = ::read(f.descriptor_, static_cast<char*>(buffer) + done, count - done);
@@ -94,9 +93,9 @@ int32_t FileStream::Read(void* buffer, uint32_t count, uint32_t* delivered) {
 // kernel copies from its page cache much faster (about three times, measured)
 // when source and destination share their alignment.
 uint8_t* FileStream::BlockFor(off_t start) {
-    const auto base = reinterpret_cast<uintptr_t>(readAhead_.data());
+    const auto base = reinterpret_cast<uintptr_t>(readAhead_.get());
     const uintptr_t aligned = (base + kBlockAlignment - 1) & ~uintptr_t{kBlockAlignment - 1};
-    return readAhead_.data() + (aligned - base) + (static_cast<uintptr_t>(start) & (kBlockAlignment - 1));
+    return readAhead_.get() + (aligned - base) + (static_cast<uintptr_t>(start) & (kBlockAlignment - 1));
 }
 
 // A file opened for reading is read in blocks: many small reads and the
@@ -163,7 +162,7 @@ int32_t FileStream::Write(const void* buffer, uint32_t count, uint32_t* written)
 // Origin 0: the 32 bits are an unsigned position; origin 1: a signed distance.
 int32_t FileStream::Seek(uint16_t origin, int32_t offset) {
     FileStream& f = *this;
-    if (!f.readAhead_.empty()) {
+    if (f.readAhead_ != nullptr) {
         // As lseek would: any position from 0 on, none before it. A
         // descriptor that cannot seek reaches only the bytes of the block
         // read last and the position where it ends.
@@ -189,7 +188,7 @@ int32_t FileStream::Seek(uint16_t origin, int32_t offset) {
 // for reading tells its own position, without asking the system.
 int32_t FileStream::Tell(uint32_t* position) {
     FileStream& f = *this;
-    off_t here = !f.readAhead_.empty() ? f.position_ : ::lseek(f.descriptor_, 0, SEEK_CUR);
+    off_t here = f.readAhead_ != nullptr ? f.position_ : ::lseek(f.descriptor_, 0, SEEK_CUR);
     if (here < 0 || here > static_cast<off_t>(UINT32_MAX)) {
         f.lastError_ = here < 0 ? errno : EOVERFLOW;
         return kStreamFailed;

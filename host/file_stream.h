@@ -5,8 +5,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "lzhfilter/host_interface.h"
 #include "host/stream_object.h"
@@ -63,10 +63,11 @@ private:
     int readFailure_ = 0;
     // Opened for reading: the stream's own position, the block read ahead
     // (file bytes aheadStart_ on), and for a descriptor that cannot seek,
-    // how far it has been read.
+    // how far it has been read. readAhead_ is left uncleared: a block is
+    // read into it before any of it is copied out.
     bool seekable_ = true;
     off_t position_ = 0;
-    std::vector<uint8_t> readAhead_;
+    std::unique_ptr<uint8_t[]> readAhead_;
     off_t aheadStart_ = 0;
     size_t aheadLength_ = 0;
     size_t blockSize_ = kFirstBlockSize;  // the length of the last block asked for
