@@ -140,8 +140,15 @@ std::vector<std::string> SplitAtEverySeparator(const std::string& bytes) {
     return pieces;
 }
 
-NameDecoder::NameDecoder(std::string encoding, bool chosen) : encoding_(std::move(encoding)), chosen_(chosen) {
-    valid_ = Converter(encoding_).ok();
+NameDecoder::NameDecoder(std::string encoding, bool chosen) : encoding_(std::move(encoding)), chosen_(chosen) {}
+
+bool NameDecoder::valid() const {
+    int8_t validity = validity_.load(std::memory_order_relaxed);
+    if (validity == kNotAsked) {
+        validity = Converter(encoding_).ok() ? kKnown : kUnknown;
+        validity_.store(validity, std::memory_order_relaxed);
+    }
+    return validity == kKnown;
 }
 
 std::string NameDecoder::Decode(const std::string& bytes) const {
@@ -184,7 +191,7 @@ std::vector<std::string> NameDecoder::Components(const std::string& bytes) const
 
 std::string NameDecoder::DecodeAs(const std::string& bytes) const {
     std::string out;
-    if (!valid_) {
+    if (!valid()) {
         for (char b : bytes) AppendEscapedByte(out, static_cast<unsigned char>(b));
         return out;
     }

@@ -12,6 +12,7 @@
 // An encoding the user chose (--name-encoding) holds for every name.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,8 +30,10 @@ public:
     // `encoding` is an iconv name; `chosen`: the user named it, and it holds
     // for every name, UTF-8 or not.
     explicit NameDecoder(std::string encoding = "CP932", bool chosen = false);
-    // False when iconv does not know the encoding.
-    bool valid() const { return valid_; }
+    // False when iconv does not know the encoding. Asked the first time it
+    // matters (here, or a name that is not UTF-8): opening a converter loads
+    // the encoding's module, which names in ASCII or UTF-8 never need.
+    bool valid() const;
     bool chosen() const { return chosen_; }
 
     // One component: bytes that are valid UTF-8 stay as they are (unless the
@@ -47,9 +50,12 @@ private:
     // The name's pieces between separators, as bytes, walked in the encoding.
     std::vector<std::string> SplitByCharacters(const std::string& bytes) const;
 
+    enum Validity : int8_t { kNotAsked, kKnown, kUnknown };
+
     std::string encoding_;
     bool chosen_ = false;
-    bool valid_ = false;
+    // Threads that extract members share one decoder.
+    mutable std::atomic<int8_t> validity_{kNotAsked};
 };
 
 // The pieces of `bytes` between every 0x5C and 0x2F, whatever the encoding.

@@ -68,7 +68,10 @@ bool OpenedArchive::ReportReadFailure() {
 
 std::optional<int> StartCommand(const CommonOptions& common, const NameDecoder& decoder,
                                 lzhhost::LibraryLoader& loader) {
-    if (!decoder.valid()) {
+    // An encoding the user named must be known before anything is read. The
+    // default, CP932, comes with the C library: it is loaded only when a name
+    // needs it.
+    if (common.nameEncodingChosen && !decoder.valid()) {
         PrintError("unknown name encoding " + common.nameEncoding);
         return kExitUsage;
     }

@@ -111,6 +111,11 @@ TEST(MemberName, AnUnknownEncodingIsNotValid) {
     EXPECT_FALSE(NameDecoder("NO-SUCH-ENCODING-42").valid());
 }
 
+TEST(MemberName, AnUnknownEncodingShowsTheBytesOfANameThatIsNotUtf8) {
+    const NameDecoder decoder("NO-SUCH-ENCODING-42");
+    EXPECT_EQ(decoder.Decode("\x93\xfa"), "\\x93\\xfa");
+}
+
 TEST(MemberName, Utf8Validation) {
     EXPECT_TRUE(IsValidUtf8("plain"));
     EXPECT_TRUE(IsValidUtf8("\xf0\x9f\x98\x80"));
