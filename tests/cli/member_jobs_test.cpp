@@ -155,19 +155,6 @@ TEST(MemberPipeline, MembersNotWorthAWorkerRunOnTheCallingThreadInTheirTurn) {
 namespace lzhtest {
 namespace {
 
-// The member packed by -lz5- as literals alone (a flag byte 0xFF before each
-// eight bytes).
-Member AsLiterals(Member member) {
-    std::vector<uint8_t> packed;
-    for (size_t i = 0; i < member.data.size(); ++i) {
-        if (i % 8 == 0) packed.push_back(0xFF);
-        packed.push_back(member.data[i]);
-    }
-    member.method = "-lz5-";
-    member.data = std::move(packed);
-    return member;
-}
-
 // lzhview with several jobs asks for workers only for members worth one,
 // and only once they come to kWorkBeforeWorkers bytes:
 // with every thread refused (and each refusal noted), a run that asks for

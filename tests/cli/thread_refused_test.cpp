@@ -42,20 +42,6 @@ Member Damaged(const std::string& name, const std::string& data) {
     return member;
 }
 
-// The member packed by -lz5- as literals alone (a flag byte 0xFF before
-// each eight bytes): data a worker decodes, where stored data is copied on
-// the calling thread in its turn.
-Member AsLiterals(Member member) {
-    std::vector<uint8_t> packed;
-    for (size_t i = 0; i < member.data.size(); ++i) {
-        if (i % 8 == 0) packed.push_back(0xFF);
-        packed.push_back(member.data[i]);
-    }
-    member.method = "-lz5-";
-    member.data = std::move(packed);
-    return member;
-}
-
 enum class Output { kFile, kPipe };
 
 struct RefusedRun {

@@ -70,6 +70,17 @@ Member Stored(const std::string& name, const std::string& data, uint32_t dosDate
     return m;
 }
 
+Member AsLiterals(Member member) {
+    std::vector<uint8_t> packed;
+    for (size_t i = 0; i < member.data.size(); ++i) {
+        if (i % 8 == 0) packed.push_back(0xFF);
+        packed.push_back(member.data[i]);
+    }
+    member.method = "-lz5-";
+    member.data = std::move(packed);
+    return member;
+}
+
 ExtendedHeader ExtOf(uint8_t type, std::vector<uint8_t> contents) { return {type, std::move(contents)}; }
 
 uint32_t ExtendedBytes(const Member& member) {

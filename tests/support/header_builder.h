@@ -78,4 +78,8 @@ constexpr uint32_t DosStamp(int year, int month, int day, int hour, int minute, 
 // written ('\' between folders).
 Member Stored(const std::string& name, const std::string& data, uint32_t dosDateTime = DosStamp(1996, 9, 2, 7, 0, 2));
 
+// The member packed by -lz5- as literals alone (a flag byte 0xFF before each
+// eight bytes): data that decodes to the member's own, through a decoder.
+Member AsLiterals(Member member);
+
 }  // namespace lzhtest
