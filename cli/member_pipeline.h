@@ -110,10 +110,11 @@ uint64_t DecodingWork(const std::string& method, uint64_t originalSize);
 // once the members worth one prepared to run come to kWorkBeforeWorkers
 // (none where they never do); a member not worth one, or prepared before the
 // workers started, runs on the calling thread on `calling`, the reader that
-// listed the archive, when its turn comes, and with one job every member does. Where the system starts
-// fewer workers than asked, the run goes on with those it started; with
-// none, the calling thread runs each member on `calling` when its turn comes,
-// the steps called in the order the workers' run calls them.
+// listed the archive, when its turn comes, and with one job every member
+// does. Where the system starts fewer workers than asked, the run goes on
+// with those it started; with none, the calling thread runs each member on
+// `calling` when its turn comes, the steps called in the order the workers'
+// run calls them.
 void RunMembers(const SharedArchive& archive, ArchiveReader& calling, size_t count, unsigned jobs,
                 const MemberSteps& steps);
 

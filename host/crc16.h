@@ -79,11 +79,7 @@ constexpr uint64_t ReversedPowerModP(uint32_t n) {
                    static_cast<long long>(ReversedPowerModP(64 + 8 * (D) - 1)))
 
 // The same in each 16-byte lane of a 64-byte register.
-#define LZH_CRC16_WIDE_FOLD_CONSTANTS(D)                                                 \
-    _mm512_set4_epi64(static_cast<long long>(ReversedPowerModP(8 * (D) - 1)),            \
-                      static_cast<long long>(ReversedPowerModP(64 + 8 * (D) - 1)),       \
-                      static_cast<long long>(ReversedPowerModP(8 * (D) - 1)),            \
-                      static_cast<long long>(ReversedPowerModP(64 + 8 * (D) - 1)))
+#define LZH_CRC16_WIDE_FOLD_CONSTANTS(D) _mm512_broadcast_i32x4(LZH_CRC16_FOLD_CONSTANTS(D))
 
 __attribute__((target("pclmul"))) inline __m128i FoldOver(__m128i f, __m128i constants) {
     return _mm_xor_si128(_mm_clmulepi64_si128(f, constants, 0x00), _mm_clmulepi64_si128(f, constants, 0x11));
@@ -182,6 +178,11 @@ inline uint16_t UpdateByWideFolding(uint16_t crc, const uint8_t* bytes, size_t s
 inline uint16_t CopyByWideFolding(uint16_t crc, uint8_t* copy, const uint8_t* bytes, size_t size) {
     return WideFold<true>(crc, bytes, size, copy);
 }
+
+// Whether the wide fold serves `size` bytes on this processor.
+inline bool WideFoldServes(size_t size) {
+    return size >= 256 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+}
 #undef LZH_CRC16_FOLD_CONSTANTS
 #undef LZH_CRC16_WIDE_FOLD_CONSTANTS
 #endif
@@ -193,8 +194,7 @@ inline uint16_t UpdateCrc16(uint16_t crc, const void* data, size_t size) {
     using namespace crc16_detail;
     const auto* bytes = static_cast<const uint8_t*>(data);
 #if defined(__x86_64__)
-    if (size >= 256 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq"))
-        return UpdateByWideFolding(crc, bytes, size);
+    if (WideFoldServes(size)) return UpdateByWideFolding(crc, bytes, size);
     if (size >= 64 && __builtin_cpu_supports("pclmul")) return UpdateByFolding(crc, bytes, size);
 #endif
     return UpdateBySlices(crc, bytes, size);
@@ -205,7 +205,7 @@ inline uint16_t UpdateCrc16(uint16_t crc, const void* data, size_t size) {
 inline uint16_t CopyAndUpdateCrc16(uint16_t crc, void* copy, const void* data, size_t size) {
     const auto* bytes = static_cast<const uint8_t*>(data);
 #if defined(__x86_64__)
-    if (size >= 256 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq"))
+    if (crc16_detail::WideFoldServes(size))
         return crc16_detail::CopyByWideFolding(crc, static_cast<uint8_t*>(copy), bytes, size);
 #endif
     if (size > 0) std::memcpy(copy, bytes, size);

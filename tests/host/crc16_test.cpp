@@ -77,7 +77,7 @@ TEST(Crc16, EveryPathAgreesWithTheBitwiseDefinition) {
 #if defined(__x86_64__)
     paths.push_back({"fold", 64, lzhhost::crc16_detail::UpdateByFolding, __builtin_cpu_supports("pclmul") != 0});
     paths.push_back({"wide fold", 256, lzhhost::crc16_detail::UpdateByWideFolding,
-                     __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq")});
+                     lzhhost::crc16_detail::WideFoldServes(256)});
 #endif
     auto bitwise = [](uint16_t crc, const uint8_t* bytes, size_t size) {
         for (size_t i = 0; i < size; ++i) {
@@ -130,7 +130,7 @@ TEST(Crc16, CopyingKeepsTheCrcAndCopiesEveryByte) {
     };
 #if defined(__x86_64__)
     paths.push_back({"wide fold", 256, lzhhost::crc16_detail::CopyByWideFolding,
-                     __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq")});
+                     lzhhost::crc16_detail::WideFoldServes(256)});
 #endif
     std::vector<uint8_t> data((1u << 20) + 64 + 300);
     uint32_t state = 24680;
