@@ -23,9 +23,13 @@ MemberExpectation ExpectationOf(MemberFactsReader& reader, uint32_t headerPositi
 }
 
 std::string Grouped(uint64_t value) {
-    std::string digits = std::to_string(value);
-    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (size_t at = 0; at < digits.size(); ++at) {
+        if (at != 0 && (digits.size() - at) % 3 == 0) grouped.push_back(',');
+        grouped.push_back(digits[at]);
+    }
+    return grouped;
 }
 
 std::string WriteProblem(int writeError) {

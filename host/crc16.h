@@ -78,8 +78,11 @@ constexpr uint64_t ReversedPowerModP(uint32_t n) {
     _mm_set_epi64x(static_cast<long long>(ReversedPowerModP(8 * (D) - 1)),               \
                    static_cast<long long>(ReversedPowerModP(64 + 8 * (D) - 1)))
 
-// The same in each 16-byte lane of a 64-byte register.
-#define LZH_CRC16_WIDE_FOLD_CONSTANTS(D) _mm512_broadcast_i32x4(LZH_CRC16_FOLD_CONSTANTS(D))
+// The same in each 16-byte lane of a 64-byte register. The masked broadcast,
+// all lanes kept: GCC 12's plain one starts from an undefined register, which
+// its -Wuninitialized reports once the call is inlined.
+#define LZH_CRC16_WIDE_FOLD_CONSTANTS(D) \
+    _mm512_maskz_broadcast_i32x4(static_cast<__mmask16>(0xFFFF), LZH_CRC16_FOLD_CONSTANTS(D))
 
 __attribute__((target("pclmul"))) inline __m128i FoldOver(__m128i f, __m128i constants) {
     return _mm_xor_si128(_mm_clmulepi64_si128(f, constants, 0x00), _mm_clmulepi64_si128(f, constants, 0x11));

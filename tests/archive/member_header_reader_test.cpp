@@ -618,7 +618,7 @@ struct Level3 {
     std::vector<std::vector<uint8_t>> blocks;  // type and contents
     uint32_t padding = 0;                      // bytes counted in the length behind the chain
     std::optional<uint32_t> length;
-    std::vector<uint8_t> data = {0xD1, 0xD2};
+    std::vector<uint8_t> data = std::vector<uint8_t>(2, 0xD1);
 
     std::vector<uint8_t> Bytes() const {
         std::vector<uint8_t> h = {4, 0, '-', 'l', 'h', '0', '-'};
