@@ -13,6 +13,7 @@
 // number; node numbers are handed out from symbolCount upward.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -23,6 +24,9 @@
 namespace decode_table_detail {
 
 inline constexpr int kMaxCodeLength = 16;
+// The most symbols a list may have for the build that places the codes
+// length by length.
+inline constexpr int kMostSymbols = 512;
 
 // Entries first .. last - 1 become `value`, sixteen bytes to a store.
 template <typename Entry>
@@ -108,6 +112,30 @@ inline bool CountCodeLengths(const uint8_t* lengths, int symbolCount, uint16_t* 
     return tooLong;
 }
 
+// A length list's symbols sorted as the build places them, by a reader that
+// sorts them as it reads the lengths (so that the build need not): count[k]
+// of the lengths k = 1 .. 16; for each length k of at most kTableBits bits
+// the symbols of that length, in symbol order; after them, in one group and
+// in symbol order, the symbols of every longer length. Filled by Add, in
+// increasing symbol order, with lengths of 1 .. 16.
+template <int kTableBits>
+struct LengthsBySize {
+    static constexpr int kLongGroup = kTableBits + 1;
+
+    uint16_t count[kMaxCodeLength + 1] = {};
+    uint16_t inLongGroup = 0;
+    uint16_t symbols[kLongGroup + 1][kMostSymbols];  // rows 1 .. kLongGroup; each filled as far as its count
+
+    __attribute__((always_inline)) void Add(uint16_t symbol, uint32_t length) {
+        if (length <= static_cast<uint32_t>(kTableBits)) {
+            symbols[length][count[length]] = symbol;
+        } else {
+            symbols[kLongGroup][inLongGroup++] = symbol;
+        }
+        ++count[length];
+    }
+};
+
 struct NoEntrySink {
     void Fill(uint32_t, uint32_t, uint16_t) {}
     template <uint32_t kRun>
@@ -117,8 +145,11 @@ struct NoEntrySink {
 
 // The codes of one length, `symbols[0 .. n)` in symbol order: each takes the
 // next kRun entries from `first` on.
+// The sink is a view (pointers to the tables it writes), copied into a local
+// so that its fields stay in registers across the stores into the table.
 template <uint32_t kRun, typename EntrySink>
-void PlaceRunsOf(uint16_t* table, uint32_t first, const uint16_t* symbols, uint32_t n, EntrySink& sink) {
+void PlaceRunsOf(uint16_t* table, uint32_t first, const uint16_t* symbols, uint32_t n, EntrySink& sinkView) {
+    EntrySink sink = sinkView;
     for (uint32_t i = 0; i < n; ++i, first += kRun) {
         FillFixedRun<kRun>(table + first, symbols[i]);
         sink.template FillFixed<kRun>(first, symbols[i]);
@@ -148,11 +179,13 @@ inline constexpr auto kFixedRunLogs = std::make_integer_sequence<int, 12>{};
 // Node(index) for each entry that becomes a tree node. True when every entry
 // of the table was written; false when entries may keep what an earlier build
 // left (no code fits the table's bits) or the list is corrupt. A reader that
-// counted the lengths as it read them passes lengthCounts (count[k] of the
-// lengths k = 1 .. 16, none beyond), which the build then takes as they are.
-template <typename EntrySink>
+// sorted the lengths as it read them passes them sorted (for a table of
+// kSortedBits = tableBits bits), and the build takes counts and order from
+// there.
+template <typename EntrySink, int kSortedBits = 12>
 bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
-                          FilterContext& context, EntrySink& sink, const uint16_t* lengthCounts = nullptr) {
+                          FilterContext& context, EntrySink& sink,
+                          const decode_table_detail::LengthsBySize<kSortedBits>* sorted = nullptr) {
     uint16_t* const treeLeft = context.buffers.treeLeft;
     uint16_t* const treeRight = context.buffers.treeRight;
     constexpr int kMaxCodeLength = decode_table_detail::kMaxCodeLength;
@@ -165,8 +198,9 @@ bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t t
     uint16_t weight[kMaxCodeLength + 1] = {};
     uint16_t start[kMaxCodeLength + 2] = {};
     bool tooLong = false;
-    if (lengthCounts != nullptr) {
-        std::memcpy(count, lengthCounts, sizeof count);
+    if (sorted != nullptr) {
+        assert(tableBits == kSortedBits);
+        std::memcpy(count, sorted->count, sizeof count);
     } else {
         tooLong = decode_table_detail::CountCodeLengths(lengths, symbolCount, count);
     }
@@ -229,7 +263,7 @@ bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t t
         return true;
     };
 
-    constexpr int kMostSymbols = 512;
+    constexpr int kMostSymbols = decode_table_detail::kMostSymbols;
     if (!tooLong && codeSpace <= 0x10000u && symbolCount <= kMostSymbols) {
         // No two codes share a code value, so no entry is written twice and
         // the order of the short codes does not matter: they go length by
@@ -237,21 +271,29 @@ bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t t
         // a length; the longer codes follow, all in one group, in symbol
         // order, which numbers their nodes as the symbol-by-symbol build does.
         const int longGroup = tableBits + 1;
+        const uint16_t* ofLength[kMaxCodeLength + 2];  // the symbols of each length k <= tableBits, then the longer ones
+        uint32_t longCodes = 0;
         uint16_t byLength[kMostSymbols];
-        uint16_t next[kMaxCodeLength + 2] = {};
-        for (int k = 1; k <= tableBits; ++k) next[k + 1] = static_cast<uint16_t>(next[k] + count[k]);
-        decode_table_detail::ForEachCodeLength(lengths, symbolCount, [&](int s, uint8_t k) {
-            byLength[next[k <= tableBits ? k : longGroup]++] = static_cast<uint16_t>(s);
-        });
+        if (sorted != nullptr) {
+            for (int k = 1; k <= longGroup; ++k) ofLength[k] = sorted->symbols[k];
+            longCodes = sorted->inLongGroup;
+        } else {
+            uint16_t next[kMaxCodeLength + 2] = {};
+            for (int k = 1; k <= tableBits; ++k) next[k + 1] = static_cast<uint16_t>(next[k] + count[k]);
+            for (int k = 1; k <= longGroup; ++k) ofLength[k] = byLength + next[k];
+            const uint16_t firstLong = next[longGroup];
+            decode_table_detail::ForEachCodeLength(lengths, symbolCount, [&](int s, uint8_t k) {
+                byLength[next[k <= tableBits ? k : longGroup]++] = static_cast<uint16_t>(s);
+            });
+            longCodes = static_cast<uint32_t>(next[longGroup] - firstLong);
+        }
         // Length by length, the runs of one size fill in stores of that size.
-        uint16_t firstOfLength = 0;
         for (int k = 1; k <= tableBits; ++k) {
             decode_table_detail::PlaceRunsOfLog(decode_table_detail::kFixedRunLogs, tableBits - k, table, start[k],
-                                                byLength + firstOfLength, count[k], sink);
-            firstOfLength = static_cast<uint16_t>(firstOfLength + count[k]);
+                                                ofLength[k], count[k], sink);
         }
-        for (uint32_t i = firstOfLength; i < next[longGroup]; ++i) {
-            const uint16_t s = byLength[i];
+        for (uint32_t i = 0; i < longCodes; ++i) {
+            const uint16_t s = ofLength[longGroup][i];
             if (!placeLongCode(s, lengths[s])) {
                 MarkTableCorrupt(context);
                 return false;

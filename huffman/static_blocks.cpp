@@ -106,7 +106,7 @@ void ResolveLengthEntries(const FilterContext& context, uint16_t* entries) {
 // 8 + 9 bits, so no bit beyond the data is consumed and no read is issued);
 // stops before a length code longer than the table's bits. The next index.
 uint32_t ReadHeldCodeLengths(FilterContext& context, const uint16_t* entries, uint32_t i, uint32_t end,
-                             uint16_t* lengthCounts) {
+                             StaticCodeLengthsBySize& sorted) {
     static_assert(FastInputMarginFor(kStaticPosTableBits + 9) <= kFastInputMargin,
                   "a length code and its run bits, then a top-up, fit the margin");
     uint8_t* const codeLengths = context.buffers.codeLengths;
@@ -118,8 +118,9 @@ uint32_t ReadHeldCodeLengths(FilterContext& context, const uint16_t* entries, ui
         const uint16_t sym = entry & 0xFF;
         bits.Consume(entry >> 8);
         if (sym > kLongZeroRun) {
-            codeLengths[i++] = static_cast<uint8_t>(sym - kLengthSymbolBias);
-            ++lengthCounts[sym - kLengthSymbolBias];
+            codeLengths[i] = static_cast<uint8_t>(sym - kLengthSymbolBias);
+            sorted.Add(static_cast<uint16_t>(i), sym - kLengthSymbolBias);
+            ++i;
             continue;
         }
         const uint32_t zeros = sym == kOneZeroLength ? 1u : sym == kShortZeroRun ? bits.Read(4) + 3u : bits.Read(9) + 20u;
@@ -151,13 +152,13 @@ void ReadCodeLengths(FilterContext& context) {
     }
     uint16_t lengthEntries[kPosTableCount];
     ResolveLengthEntries(context, lengthEntries);
-    // The lengths 1 .. 16 counted as they are read, for the table build.
-    uint16_t lengthCounts[kMaxLengthSymbol - kLengthSymbolBias + 1] = {};
+    // The lengths 1 .. 16 sorted by length as they are read, for the table build.
+    StaticCodeLengthsBySize sorted;
     uint32_t i = 0;
     const uint32_t end = std::min<uint32_t>(sent, kStaticCodeSymbolCount);
     while (i < end) {
         // As many lengths as the bits held in locals allow, then one careful step.
-        i = ReadHeldCodeLengths(context, lengthEntries, i, end, lengthCounts);
+        i = ReadHeldCodeLengths(context, lengthEntries, i, end, sorted);
         if (i >= end) break;
         uint16_t sym = context.buffers.posTable[LookAhead(context) >> (16 - kStaticPosTableBits)];
         if (sym >= kStaticLengthSymbolCount && !WalkTree(sym, kStaticLengthSymbolCount, 0x80, context)) {
@@ -173,12 +174,13 @@ void ReadCodeLengths(FilterContext& context) {
                 if (i < static_cast<uint32_t>(kStaticCodeSymbolCount)) codeLengths[i] = 0;
             }
         } else {
-            codeLengths[i++] = static_cast<uint8_t>(sym - kLengthSymbolBias);
-            ++lengthCounts[sym - kLengthSymbolBias];
+            codeLengths[i] = static_cast<uint8_t>(sym - kLengthSymbolBias);
+            sorted.Add(static_cast<uint16_t>(i), sym - kLengthSymbolBias);
+            ++i;
         }
     }
     for (; i < static_cast<uint32_t>(kStaticCodeSymbolCount); ++i) codeLengths[i] = 0;
-    BuildStaticCodeTable(context, lengthCounts);
+    BuildStaticCodeTable(context, &sorted);
 }
 
 uint16_t DecodeCodeStatic(FilterContext& context) {

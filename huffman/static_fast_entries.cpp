@@ -4,6 +4,9 @@
 // entry, whatever the tables hold.
 #include "huffman/static_fast_path.h"
 
+#include <bit>
+#include <cstring>
+
 #include "decoding/decode_table_build.h"
 
 namespace {
@@ -34,9 +37,25 @@ uint32_t ResolvePosEntry(uint16_t sym, uint16_t posSymbols, const uint8_t* posLe
 constexpr uint32_t kLeastByteCodedLiterals = 192;
 constexpr uint8_t kByteCodeLength = 8;
 
+// Sixteen lengths at a time: each lane counts the eights at its place (at
+// most 16 of them), then the lanes are added up.
 bool MostLiteralsInEightBits(const uint8_t* codeLengths) {
-    uint32_t eightBits = 0;
-    for (uint32_t sym = 0; sym <= kStaticLastLiteral; ++sym) eightBits += codeLengths[sym] == kByteCodeLength ? 1u : 0u;
+    using Lanes = uint8_t __attribute__((vector_size(16)));
+    constexpr uint32_t kLanes = sizeof(Lanes);
+    static_assert((kStaticLastLiteral + 1) % kLanes == 0, "the literals' lengths come in whole groups");
+    Lanes perLane = {};
+    for (uint32_t sym = 0; sym <= kStaticLastLiteral; sym += kLanes) {
+        Lanes group;
+        std::memcpy(&group, codeLengths + sym, kLanes);
+        // A lane that compares equal is all ones: subtracting counts it.
+        perLane -= reinterpret_cast<Lanes>(group == kByteCodeLength);
+    }
+    uint64_t halves[2];
+    std::memcpy(halves, &perLane, kLanes);
+    const uint64_t bytes = halves[0] + halves[1];  // each byte at most 32
+    // In 16-bit lanes: all 256 literals may have eight bits.
+    const uint64_t pairs = (bytes & 0x00FF00FF00FF00FFu) + ((bytes >> 8) & 0x00FF00FF00FF00FFu);
+    const auto eightBits = static_cast<uint32_t>((pairs * 0x0001000100010001u) >> 48);
     return eightBits >= kLeastByteCodedLiterals;
 }
 
@@ -49,9 +68,18 @@ struct ResolvingSink {
     void Fill(uint32_t first, uint32_t last, uint16_t symbol) {
         decode_table_detail::FillRun(codeEntries, first, last, ResolveCodeEntry(symbol, codeLengths));
     }
+    // A run of kRun entries is a code of kStaticCodeTableBits - log2(kRun)
+    // bits, and the build places only symbols of the alphabet: the entry
+    // needs neither the length list nor a test.
     template <uint32_t kRun>
     void FillFixed(uint32_t first, uint16_t symbol) {
-        decode_table_detail::FillFixedRun<kRun>(codeEntries + first, ResolveCodeEntry(symbol, codeLengths));
+        constexpr uint32_t kLength = static_cast<uint32_t>(kStaticCodeTableBits) - std::countr_zero(kRun);
+        static_assert(kStaticFirstMatchCode == 0x100 && kStaticCodeSymbolCount <= 0x200,
+                      "symbols from 256 on are matches, their length less 3 in the low byte");
+        const uint32_t match = symbol >> 8;
+        const auto entry =
+            static_cast<uint16_t>(((symbol & 0xFFu) << kFastCodeValueShift) | (match * kFastEntryMatch) | kLength);
+        decode_table_detail::FillFixedRun<kRun>(codeEntries + first, entry);
     }
     void Node(uint32_t index) { codeEntries[index] = kFastEntrySlow; }
 };
@@ -60,11 +88,11 @@ struct ResolvingSink {
 
 void BuildStaticCodeTable(FilterContext& context) { BuildStaticCodeTable(context, nullptr); }
 
-void BuildStaticCodeTable(FilterContext& context, const uint16_t* lengthCounts) {
+void BuildStaticCodeTable(FilterContext& context, const StaticCodeLengthsBySize* sorted) {
     ResolvingSink sink{context.fastEntries.code, context.buffers.codeLengths};
     const bool everyEntryWritten =
         BuildDecodeTableWith(kStaticCodeSymbolCount, context.buffers.codeLengths, kStaticCodeTableBits,
-                             context.buffers.codeTable, context, sink, lengthCounts);
+                             context.buffers.codeTable, context, sink, sorted);
     // Entries an earlier block left in the table are resolved from the table.
     if (!everyEntryWritten && context.tableCorrupt == 0) ResolveStaticCodeEntries(context);
 }

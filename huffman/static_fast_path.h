@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "decoding/bit_reader.h"
+#include "decoding/decode_table_build.h"
 #include "filter/filter_context.h"
 #include "huffman/static_codes.h"
 
@@ -46,9 +47,9 @@ inline constexpr uint32_t kFastPosMaskShift = 16;
 // Builds codeTable from codeLengths (as BuildDecodeTable does) and
 // fastEntries.code with it.
 void BuildStaticCodeTable(FilterContext& context);
-// The same with the lengths counted by their reader: lengthCounts[k] of the
-// lengths k = 1 .. 16 in codeLengths.
-void BuildStaticCodeTable(FilterContext& context, const uint16_t* lengthCounts);
+// The same with the lengths of codeLengths sorted by their reader.
+using StaticCodeLengthsBySize = decode_table_detail::LengthsBySize<kStaticCodeTableBits>;
+void BuildStaticCodeTable(FilterContext& context, const StaticCodeLengthsBySize* sorted);
 // Resolves codeTable, whatever it holds, into fastEntries.code.
 void ResolveStaticCodeEntries(FilterContext& context);
 // Resolves posTable into fastEntries.pos, each entry marked with

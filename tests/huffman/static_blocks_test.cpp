@@ -1,8 +1,12 @@
 // Static blocks of -lh4- .. -lh7-, built as bit strings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "huffman/static_fast_path.h"
 #include "tests/huffman/huffman_test_support.h"
 
 using lzhtest::BitString;
@@ -142,6 +146,95 @@ TEST(CodeLengths, ZeroRunCrossing510IsCutThereAndEndsTheList) {
     for (int s = 500; s < 510; ++s) ASSERT_EQ(c.buffers.codeLengths[s], 0) << s;
     EXPECT_EQ(ReadBits(4, c), 0b1011);
     EXPECT_EQ(c.tableCorrupt, 0);
+}
+
+// A code length list as ReadCodeLengths reads it, in the five-bit length code
+// of PutFiveBitLengthCode: zeros in the longest runs the length code has.
+void PutCodeLengthList(BitString& bits, const std::vector<uint8_t>& lengths) {
+    size_t sent = lengths.size();
+    while (sent > 0 && lengths[sent - 1] == 0) --sent;
+    bits.Put(static_cast<uint32_t>(sent), 9);
+    for (size_t i = 0; i < sent;) {
+        if (lengths[i] != 0) {
+            bits.Put(lengths[i] + 2u, 5);
+            ++i;
+            continue;
+        }
+        size_t zeros = 0;
+        while (i + zeros < sent && lengths[i + zeros] == 0) ++zeros;
+        if (zeros >= 20) {
+            zeros = std::min<size_t>(zeros, 531);
+            bits.Put(2, 5).Put(static_cast<uint32_t>(zeros - 20), 9);
+        } else if (zeros >= 3) {
+            zeros = std::min<size_t>(zeros, 18);
+            bits.Put(1, 5).Put(static_cast<uint32_t>(zeros - 3), 4);
+        } else {
+            zeros = 1;
+            bits.Put(0, 5);
+        }
+        i += zeros;
+    }
+}
+
+TEST(CodeLengths, ReadListsBuildTheTablesTheirLengthsGive) {
+    // The reader hands the table build its lengths sorted as it read them;
+    // the tables must be those the build makes of the same lengths alone,
+    // over what an earlier block left in them.
+    std::mt19937 random(20261225);
+    for (int round = 0; round < 120; ++round) {
+        std::vector<uint8_t> lengths(kStaticCodeSymbolCount, 0);
+        const int kind = round % 4;
+        if (kind == 0) {  // a complete code of every symbol
+            lengths = lzhtest::RandomCompleteCodeLengths(kStaticCodeSymbolCount, random);
+        } else if (kind == 1) {  // a complete code of a few symbols, zeros between them
+            const size_t symbols = 2 + random() % 300;
+            const std::vector<uint8_t> code = lzhtest::RandomCompleteCodeLengths(symbols, random);
+            for (size_t i = 0; i < symbols; ++i) lengths[(i * 193 + round) % kStaticCodeSymbolCount] = code[i];
+        } else if (kind == 2) {  // random lengths: mostly over-full or incomplete
+            for (auto& l : lengths) l = random() % 3 == 0 ? 0 : static_cast<uint8_t>(1 + random() % 16);
+        } else {  // only codes longer than the first-level table's bits
+            for (auto& l : lengths) l = random() % 3 == 0 ? 0 : static_cast<uint8_t>(13 + random() % 4);
+        }
+        BitString bits;
+        PutFiveBitLengthCode(bits);
+        PutCodeLengthList(bits, lengths);
+        OpenContext open;
+        StartReading(open, bits);
+        FilterContext& c = open.ctx();
+        ReadPosLengths(19, 5, 3, c);
+        auto leftBehind = [&c, round] {
+            for (uint32_t i = 0; i < kCodeTableCount; ++i) {
+                c.buffers.codeTable[i] = static_cast<uint16_t>((i * 31 + round) % kTreeNodeCount);
+                c.fastEntries.code[i] = static_cast<uint16_t>(i * 7 + round);
+            }
+            for (uint32_t i = 0; i < kTreeNodeCount; ++i) {
+                c.buffers.treeLeft[i] = static_cast<uint16_t>(i ^ 5);
+                c.buffers.treeRight[i] = static_cast<uint16_t>(i ^ 9);
+            }
+        };
+        leftBehind();
+        ReadCodeLengths(c);
+        ASSERT_TRUE(std::equal(lengths.begin(), lengths.end(), c.buffers.codeLengths)) << "round " << round;
+        const int corrupt = c.tableCorrupt;
+        const std::vector<uint16_t> table(c.buffers.codeTable, c.buffers.codeTable + kCodeTableCount);
+        const std::vector<uint16_t> entries(c.fastEntries.code, c.fastEntries.code + kCodeTableCount);
+        const std::vector<uint16_t> left(c.buffers.treeLeft, c.buffers.treeLeft + kTreeNodeCount);
+        const std::vector<uint16_t> right(c.buffers.treeRight, c.buffers.treeRight + kTreeNodeCount);
+        leftBehind();
+        c.tableCorrupt = 0;
+        BuildStaticCodeTable(c);
+        ASSERT_EQ(corrupt, c.tableCorrupt) << "round " << round;
+        for (uint32_t i = 0; i < kCodeTableCount; ++i) {
+            ASSERT_EQ(table[i], c.buffers.codeTable[i]) << "round " << round << ", entry " << i;
+            if (corrupt == 0) {
+                ASSERT_EQ(entries[i], c.fastEntries.code[i]) << "round " << round << ", entry " << i;
+            }
+        }
+        for (uint32_t i = 0; i < kTreeNodeCount; ++i) {
+            ASSERT_EQ(left[i], c.buffers.treeLeft[i]) << "round " << round << ", node " << i;
+            ASSERT_EQ(right[i], c.buffers.treeRight[i]) << "round " << round << ", node " << i;
+        }
+    }
 }
 
 TEST(CodeLengths, ShortZeroRunAndLengthsBuildTheCanonicalCode) {

@@ -72,3 +72,32 @@ TEST(StaticCodeEntries, WrittenWithTheTableEqualThoseResolvedFromIt) {
     }
     for (int kind = 0; kind < 6; ++kind) EXPECT_GE(compared[kind], 50) << "kind " << kind;
 }
+
+// The position entries carry kFastPosByteCodes where at least 192 literals
+// have codes of eight bits; eight-bit match codes and literals of other
+// lengths do not count.
+TEST(StaticPosEntries, MarkedWhereMostLiteralsHaveEightBits) {
+    struct Case {
+        uint32_t eightBitLiterals;  // the first ones, the others take 9 bits
+        uint32_t eightBitMatches;
+        bool marked;
+    };
+    const Case cases[] = {{0, 0, false},   {191, 0, false}, {192, 0, true},  {255, 0, true},
+                          {256, 0, true},  {191, 254, false}, {16, 254, false}, {200, 254, true}};
+    OpenContext open;
+    FilterContext& c = open.ctx();
+    c.blockPosCodeCount = 14;
+    std::fill_n(c.buffers.posLengths, 14, uint8_t{4});
+    std::fill_n(c.buffers.posTable, kPosTableCount, uint16_t{3});
+    for (const Case& k : cases) {
+        for (uint32_t s = 0; s < kStaticCodeSymbolCount; ++s) {
+            const bool eight = s <= kStaticLastLiteral ? s < k.eightBitLiterals : s - 256 < k.eightBitMatches;
+            c.buffers.codeLengths[s] = eight ? 8 : 9;
+        }
+        ResolveStaticPosEntries(c);
+        for (uint32_t i = 0; i < kPosTableCount; ++i) {
+            ASSERT_EQ((c.fastEntries.pos[i] & kFastPosByteCodes) != 0, k.marked)
+                << k.eightBitLiterals << " literals and " << k.eightBitMatches << " matches of eight bits, entry " << i;
+        }
+    }
+}
