@@ -117,14 +117,17 @@ inline bool CountCodeLengths(const uint8_t* lengths, int symbolCount, uint16_t* 
 // of the lengths k = 1 .. 16; for each length k of at most kTableBits bits
 // the symbols of that length, in symbol order; after them, in one group and
 // in symbol order, the symbols of every longer length. Filled by Add, in
-// increasing symbol order, with lengths of 1 .. 16.
-template <int kTableBits>
+// increasing symbol order, with lengths of 1 .. 16, for at most kSymbols
+// symbols.
+template <int kBits, int kSymbols = kMostSymbols>
 struct LengthsBySize {
+    static constexpr int kTableBits = kBits;
     static constexpr int kLongGroup = kTableBits + 1;
+    static constexpr int kMostSorted = kSymbols;
 
     uint16_t count[kMaxCodeLength + 1] = {};
     uint16_t inLongGroup = 0;
-    uint16_t symbols[kLongGroup + 1][kMostSymbols];  // rows 1 .. kLongGroup; each filled as far as its count
+    uint16_t symbols[kLongGroup + 1][kSymbols];  // rows 1 .. kLongGroup; each filled as far as its count
 
     __attribute__((always_inline)) void Add(uint16_t symbol, uint32_t length) {
         if (length <= static_cast<uint32_t>(kTableBits)) {
@@ -180,12 +183,11 @@ inline constexpr auto kFixedRunLogs = std::make_integer_sequence<int, 12>{};
 // of the table was written; false when entries may keep what an earlier build
 // left (no code fits the table's bits) or the list is corrupt. A reader that
 // sorted the lengths as it read them passes them sorted (for a table of
-// kSortedBits = tableBits bits), and the build takes counts and order from
-// there.
-template <typename EntrySink, int kSortedBits = 12>
+// Sorted::kTableBits = tableBits bits), and the build takes counts and order
+// from there.
+template <typename EntrySink, typename Sorted = decode_table_detail::LengthsBySize<12>>
 bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
-                          FilterContext& context, EntrySink& sink,
-                          const decode_table_detail::LengthsBySize<kSortedBits>* sorted = nullptr) {
+                          FilterContext& context, EntrySink& sink, const Sorted* sorted = nullptr) {
     uint16_t* const treeLeft = context.buffers.treeLeft;
     uint16_t* const treeRight = context.buffers.treeRight;
     constexpr int kMaxCodeLength = decode_table_detail::kMaxCodeLength;
@@ -199,7 +201,7 @@ bool BuildDecodeTableWith(int16_t symbolCount, const uint8_t* lengths, int16_t t
     uint16_t start[kMaxCodeLength + 2] = {};
     bool tooLong = false;
     if (sorted != nullptr) {
-        assert(tableBits == kSortedBits);
+        assert(tableBits == Sorted::kTableBits && symbolCount <= Sorted::kMostSorted);
         std::memcpy(count, sorted->count, sizeof count);
     } else {
         tooLong = decode_table_detail::CountCodeLengths(lengths, symbolCount, count);

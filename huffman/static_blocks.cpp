@@ -22,6 +22,10 @@ namespace {
 
 constexpr int16_t kNoSkip = -1;
 
+// The length code and the position code have at most 20 symbols (-lhx-).
+constexpr uint32_t kLongestCode = 16;
+using PosLengthsBySize = decode_table_detail::LengthsBySize<kStaticPosTableBits, 32>;
+
 // Length-code symbols.
 constexpr uint16_t kOneZeroLength = 0;
 constexpr uint16_t kShortZeroRun = 1;  // 4 bits + 3 zero lengths
@@ -67,6 +71,10 @@ void ReadPosLengths(uint16_t count, uint8_t countBits, int16_t skipIndex, Filter
         std::fill_n(context.buffers.posTable, kPosTableCount, only);
         return;
     }
+    // The lengths sorted as they are read, for the table build; where one is
+    // beyond 16 (a corrupt list), the build takes them unsorted and finds it.
+    PosLengthsBySize sorted;
+    bool allSorted = count <= PosLengthsBySize::kMostSorted;
     uint32_t i = 0;
     while (i < sent) {
         uint16_t length = static_cast<uint16_t>(LookAhead(context) >> 13);
@@ -75,6 +83,13 @@ void ReadPosLengths(uint16_t count, uint8_t countBits, int16_t skipIndex, Filter
         }
         ConsumeBits(static_cast<uint8_t>(length < kLengthFieldEscape ? 3 : length - 3), context);
         if (i < kPosLengthCount) posLengths[i] = static_cast<uint8_t>(length);
+        if (i < count && length != 0) {
+            if (length <= kLongestCode) {
+                sorted.Add(static_cast<uint16_t>(i), length);
+            } else {
+                allSorted = false;
+            }
+        }
         ++i;
         if (static_cast<int32_t>(i) == skipIndex) {
             const uint16_t zeros = ReadBits(2, context);
@@ -84,7 +99,9 @@ void ReadPosLengths(uint16_t count, uint8_t countBits, int16_t skipIndex, Filter
         }
     }
     for (; i < count && i < kPosLengthCount; ++i) posLengths[i] = 0;
-    BuildDecodeTable(static_cast<int16_t>(count), posLengths, kStaticPosTableBits, context.buffers.posTable, context);
+    decode_table_detail::NoEntrySink none;
+    BuildDecodeTableWith(static_cast<int16_t>(count), posLengths, kStaticPosTableBits, context.buffers.posTable, context,
+                         none, allSorted ? &sorted : nullptr);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "decoding/bit_reader.h"
 #include "decoding/decode_table_build.h"
@@ -59,17 +60,35 @@ void ResolveStaticPosEntries(FilterContext& context);
 
 // out[i] = resolve(table[i]) for each of the `count` entries, resolving once
 // for each run of equal entries (a decode table is runs of one symbol).
+// Eight entries at a time: a run of a code at least three bits shorter than
+// the table's covers whole groups of eight, each found with one compare.
 template <typename Entry, typename Resolve>
 inline void ResolveByRuns(const uint16_t* table, uint32_t count, Entry* out, Resolve resolve) {
+    using Group = uint16_t __attribute__((vector_size(16)));
+    constexpr uint32_t kGroup = sizeof(Group) / sizeof(uint16_t);
     uint16_t value = table[0];
     Entry resolved = resolve(value);
-    for (uint32_t i = 0; i < count; ++i) {
+    auto one = [&](uint32_t i) {
         if (table[i] != value) {
             value = table[i];
             resolved = resolve(value);
         }
         out[i] = resolved;
+    };
+    uint32_t i = 0;
+    for (; i + kGroup <= count; i += kGroup) {
+        Group group;
+        std::memcpy(&group, table + i, sizeof group);
+        const Group same = group == value;  // all ones where equal
+        uint64_t halves[2];
+        std::memcpy(halves, &same, sizeof halves);
+        if ((halves[0] & halves[1]) == ~uint64_t{0}) {
+            decode_table_detail::FillFixedRun<kGroup>(out + i, resolved);
+            continue;
+        }
+        for (uint32_t k = i; k < i + kGroup; ++k) one(k);
     }
+    for (; i < count; ++i) one(i);
 }
 
 // The bits one turn of the fast loop takes at most: a code, a position code

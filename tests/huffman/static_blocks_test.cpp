@@ -115,6 +115,62 @@ TEST(PositionLengths, AllZeroListLeavesTheTableUnchanged) {
     EXPECT_EQ(c.tableCorrupt, 0);
 }
 
+TEST(PositionLengths, ReadListsBuildTheTableTheirLengthsGive) {
+    // The reader hands the table build the lengths sorted as it read them;
+    // the table and trees must be those the build makes of the same lengths
+    // alone, for the length code (its skip included) and position codes of
+    // every size, with lengths sent beyond the code's symbols.
+    std::mt19937 random(20261226);
+    for (int round = 0; round < 200; ++round) {
+        const bool lengthCode = round % 2 == 0;
+        const uint16_t count = lengthCode ? 19 : static_cast<uint16_t>(14 + round % 7);
+        const uint8_t countBits = 5;
+        const uint32_t sent = std::min<uint32_t>(count + random() % 4, 31);
+        std::vector<uint8_t> lengths(sent, 0);
+        if (round % 4 < 2) {  // a complete code of some of the symbols
+            const size_t symbols = 2 + random() % (count - 1);
+            const std::vector<uint8_t> code = lzhtest::RandomCompleteCodeLengths(symbols, random);
+            for (size_t i = 0; i < symbols; ++i) lengths[(i * 7 + round) % count] = code[i];
+        } else {  // random lengths, mostly over-full or incomplete
+            for (auto& l : lengths) l = random() % 3 == 0 ? 0 : static_cast<uint8_t>(1 + random() % 16);
+        }
+        BitString bits;
+        bits.Put(sent, countBits);
+        for (uint32_t i = 0; i < sent; ++i) {
+            PutLengthField(bits, lengths[i]);
+            if (lengthCode && i == 2) bits.Put(0, 2);
+        }
+        OpenContext open;
+        StartReading(open, bits);
+        FilterContext& c = open.ctx();
+        auto leftBehind = [&c, round] {
+            for (uint32_t i = 0; i < kPosTableCount; ++i) c.buffers.posTable[i] = static_cast<uint16_t>(i * 5 + round);
+            for (uint32_t i = 0; i < kTreeNodeCount; ++i) {
+                c.buffers.treeLeft[i] = static_cast<uint16_t>(i ^ 3);
+                c.buffers.treeRight[i] = static_cast<uint16_t>(i ^ 6);
+            }
+        };
+        leftBehind();
+        ReadPosLengths(count, countBits, lengthCode ? 3 : -1, c);
+        ASSERT_TRUE(std::equal(lengths.begin(), lengths.begin() + count, c.buffers.posLengths)) << "round " << round;
+        const int corrupt = c.tableCorrupt;
+        const std::vector<uint16_t> table(c.buffers.posTable, c.buffers.posTable + kPosTableCount);
+        const std::vector<uint16_t> left(c.buffers.treeLeft, c.buffers.treeLeft + kTreeNodeCount);
+        const std::vector<uint16_t> right(c.buffers.treeRight, c.buffers.treeRight + kTreeNodeCount);
+        leftBehind();
+        c.tableCorrupt = 0;
+        BuildDecodeTable(static_cast<int16_t>(count), c.buffers.posLengths, 8, c.buffers.posTable, c);
+        ASSERT_EQ(corrupt, c.tableCorrupt) << "round " << round;
+        for (uint32_t i = 0; i < kPosTableCount; ++i) {
+            ASSERT_EQ(table[i], c.buffers.posTable[i]) << "round " << round << ", entry " << i;
+        }
+        for (uint32_t i = 0; i < kTreeNodeCount; ++i) {
+            ASSERT_EQ(left[i], c.buffers.treeLeft[i]) << "round " << round << ", node " << i;
+            ASSERT_EQ(right[i], c.buffers.treeRight[i]) << "round " << round << ", node " << i;
+        }
+    }
+}
+
 class TooLongLength : public testing::TestWithParam<int> {};
 
 TEST_P(TooLongLength, IsReportedAsError9) {
