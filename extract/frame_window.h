@@ -97,3 +97,101 @@ struct FastFrame {
         return Flow::kGoOn;
     }
 };
+
+// FastFrame's work with fewer values to hold across a turn, for a loop whose
+// turn is long (the adaptive methods' counting): `room` counts down the bytes
+// that may be written before the window's end or the member's end, whichever
+// comes first, so a literal tests one value; the read limit is the block's
+// end less the margin, so the loop's test of the input is one compare. Either
+// running out sends a turn to the careful path, which writes a full window
+// and counts both again.
+//
+//   window   0 .. windowPos - 1 | windowPos .. windowPos + room - 1 | ..
+//            written              room                                 full or past the member
+//   windowPos = out - window; decodedCount = decodedBase + windowPos
+struct RoomFrame {
+    FilterContext& c;
+    uint32_t& flushed;
+    uint8_t* const window;
+    const uint32_t windowMask;  // windowSize - 1
+    FastBits bits;
+    uint32_t readLimit;    // turns go on while bits.pos < readLimit
+    uint8_t* out;          // window + windowPos
+    uint32_t room;         // min(windowSize - windowPos, originalSize - decodedCount)
+    uint32_t decodedBase;  // decodedCount - windowPos
+
+    RoomFrame(FilterContext& context, uint32_t& flushedBytes, uint32_t margin)
+        : c(context),
+          flushed(flushedBytes),
+          window(context.buffers.window),
+          windowMask(context.windowSize - 1),
+          bits(context),
+          margin_(margin) {
+        Count();
+    }
+
+    uint32_t WindowPos() const { return static_cast<uint32_t>(out - window); }
+
+    void Store() {
+        bits.Store(c);
+        c.windowPos = WindowPos();
+        c.decodedCount = decodedBase + WindowPos();
+    }
+    void Load() {
+        bits = FastBits(c);
+        Count();
+    }
+    // More codes to go, and the margin's bytes in the block read ahead.
+    bool GoesOn() const { return room != 0 && bits.pos < readLimit; }
+
+    __attribute__((always_inline)) Flow Literal(uint8_t byte) {
+        assert(room != 0);
+        *out++ = byte;
+        if (--room != 0) [[likely]] return Flow::kGoOn;
+        return RoomRanOut();
+    }
+
+    // A match clear of the room's end and the window's slack takes the short
+    // copy; any other goes to CopyMatch, cut at the member's end.
+    __attribute__((always_inline)) Flow Match(uint32_t length, uint32_t position) {
+        const uint32_t windowPos = WindowPos();
+        const uint32_t source = (windowPos - position - 1u) & windowMask;
+        if (length < room && FitsShortCopy(windowMask + 1, windowPos, source, length)) [[likely]] {
+            CopyShortMatch(window, windowPos, source, length);
+            out += length;
+            room -= length;
+            return Flow::kGoOn;
+        }
+        return LongMatch(source, length);
+    }
+
+private:
+    uint32_t margin_;
+
+    // The window's state from the context: the room, the read limit and the
+    // count's base.
+    void Count() {
+        out = window + c.windowPos;
+        decodedBase = c.decodedCount - c.windowPos;
+        room = std::min(c.windowSize - c.windowPos, c.header.originalSize - c.decodedCount);
+        readLimit = c.readEnd >= margin_ ? c.readEnd - margin_ + 1 : 0;
+    }
+
+    // The room ran out at a literal: the window is full (write it) or the
+    // member has ended (the loop ends with room 0).
+    Flow RoomRanOut() {
+        Store();
+        if (c.windowPos == c.windowSize && FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
+        Load();
+        return Flow::kGoOn;
+    }
+
+    Flow LongMatch(uint32_t source, uint32_t length) {
+        Store();
+        length = std::min(length, c.header.originalSize - c.decodedCount);
+        c.decodedCount += length;
+        if (CopyMatch(c, source, length, flushed) == Flow::kStop) return Flow::kStop;
+        Load();
+        return Flow::kGoOn;
+    }
+};

@@ -73,8 +73,7 @@ struct TreeArrays {
     // the array chosen by the value's sign, a leaf's twice to one place.
     //   inner (value >= 0): parent[value], parent[value - 1]
     //   leaf  (value < 0):  leaf[~value], leaf[~value]
-    __attribute__((always_inline)) void LinkChildValue(uint64_t t) {
-        const int64_t value = child[t];
+    __attribute__((always_inline)) void LinkChildValue(uint64_t t, int64_t value) {
         const auto leafMask = static_cast<uint64_t>(value >> 63);  // all ones for a leaf
         const uint64_t first = static_cast<uint64_t>(value) ^ leafMask;
         const uint64_t second = first - 1 - leafMask;
@@ -88,11 +87,12 @@ struct TreeArrays {
     // Nodes p and q of equal frequency trade places: only their child
     // values move, and what they name is linked to its new place.
     __attribute__((always_inline)) void Trade(uint64_t p, uint64_t q) {
-        const int16_t moved = child[p];
-        child[p] = child[q];
-        child[q] = moved;
-        LinkChildValue(p);
-        LinkChildValue(q);
+        const int16_t toQ = child[p];
+        const int16_t toP = child[q];
+        child[p] = toP;
+        child[q] = toQ;
+        LinkChildValue(p, toP);
+        LinkChildValue(q, toQ);
     }
 
     // PromoteAndCount on the locals. Node numbers are held unsigned in 64
@@ -102,14 +102,18 @@ struct TreeArrays {
     // `watch` hears of each trade before it is made (Traded(p, q)).
     template <typename TradeWatch>
     __attribute__((always_inline)) uint64_t PromoteAndCount(uint64_t p, TradeWatch& watch) {
-        const uint16_t f = freq[p];
-        if (freq[p - 1] == f) {
+        uint16_t* counted = freq + p;
+        const uint16_t f = counted[0];
+        if (counted[-1] == f) [[unlikely]] {
+            // Worked out here, not ahead of the branch for every level.
+            __asm__("" : "+r"(p));
             const uint64_t first = RunStart(freq, p, f);
             watch.Traded(p, first);
             Trade(p, first);
             p = first;
+            counted = freq + p;
         }
-        freq[p] = static_cast<uint16_t>(f + 1);
+        *counted = static_cast<uint16_t>(f + 1);
         // The parent's load is the chain from level to level: kept apart
         // from the frequencies' index (2p, which the compiler would share),
         // so that it scales the node in the load itself, with no add before it.
@@ -123,6 +127,7 @@ struct TreeArrays {
 // A counting that nobody watches.
 struct NoTradeWatch {
     void Traded(uint64_t, uint64_t) {}
+    void Halved() {}
 };
 
 __attribute__((always_inline)) inline uint64_t TreeArrays::PromoteAndCount(uint64_t p) {
@@ -133,11 +138,12 @@ __attribute__((always_inline)) inline uint64_t TreeArrays::PromoteAndCount(uint6
 // UpdateCode on `tree`: the halving first when the root has reached
 // kRebuildFrequency, then the counting from the symbol's leaf up to the root.
 // `leaf` is symbolLeaf[symbol] as the tree stands before the halving, which
-// moves the leaves.
+// moves the leaves. `watch` hears of the halving before it is made (Halved()).
 template <typename TradeWatch>
 __attribute__((always_inline)) inline void UpdateCodeOn(TreeArrays& tree, uint16_t symbol, uint64_t leaf,
                                                         FilterContext& context, TradeWatch& watch) {
-    if (tree.freq[kCodeRoot] == kRebuildFrequency) {
+    if (tree.freq[kCodeRoot] == kRebuildFrequency) [[unlikely]] {
+        watch.Halved();
         RebuildTree(kCodeRoot, static_cast<int32_t>(2 * context.symbolCount - 1), context);
         leaf = tree.leaf[symbol];
     }

@@ -7,15 +7,17 @@
 #include "huffman/adaptive_tree.h"
 #include "huffman/huffman_tables.h"
 
+// Kept out of the frame's careful loop, which would otherwise take it in:
+// the loop is allotted its registers on its own (faster so in decode_bench).
 template <bool kSixBitPositions>
-Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
+__attribute__((noinline)) Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
     if (c.tableCorrupt != 0 || c.bitCount < kBitsKeptAhead) return Flow::kGoOn;
     const int16_t* const nodeChild = c.buffers.nodeChild;
     const uint16_t* const posTable = c.buffers.posTable;
     const uint8_t* const posLengths = c.buffers.posLengths;
     const uint16_t posSymbols = static_cast<uint16_t>(c.posCodeCount);
     const uint32_t escapeSymbol = c.escapeSymbol;
-    FastFrame f(c, flushed);
+    RoomFrame f(c, flushed, kFastInputMargin);
     if (!f.GoesOn()) return Flow::kGoOn;
     TreeArrays tree(c);
     TreeTop top;
@@ -23,7 +25,6 @@ Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
         if (top.stale) top.Build(nodeChild);
         const WalkedLeaf walked = WalkCodeTree(top, nodeChild, f.bits);
         uint16_t code = LeafSymbol(walked.value);
-        top.stale |= tree.freq[kCodeRoot] == kRebuildFrequency;
         // The counting starts at the leaf the walk ended on, without asking
         // symbolLeaf, so its first loads need not wait for the walk's last.
         UpdateCodeOn(tree, code, walked.node, c, top);
@@ -31,7 +32,11 @@ Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flushed) {
             if (f.Literal(static_cast<uint8_t>(code)) == Flow::kStop) return Flow::kStop;
             continue;
         }
-        if (code == escapeSymbol) code = static_cast<uint16_t>(code + f.bits.Read(kAdaptiveEscapeBits));
+        // -lh1-'s longest match is its last symbol: it has no escape.
+        static_assert(kLh1CodeSymbolCount == kLh1LongestMatch + kAdaptiveMatchSymbolBias + 1);
+        if (!kSixBitPositions && code == escapeSymbol) {
+            code = static_cast<uint16_t>(code + f.bits.Read(kAdaptiveEscapeBits));
+        }
         uint16_t position;
         if (!kSixBitPositions || !TryDecodePosSixBit(posTable, posLengths, posSymbols, f.bits, position)) {
             f.Store();

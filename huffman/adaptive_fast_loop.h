@@ -11,7 +11,7 @@ struct FilterContext;
 
 // The fast loop of -lh1- and -lh2-: runs while the block read ahead holds
 // kFastInputMargin more bytes, and does what the careful step of DecodeCodes
-// does on a FastFrame: the walk (the code tree's first levels from a table
+// does on a RoomFrame: the walk (the code tree's first levels from a table
 // built at the start and again after a trade in them or a halving) and the
 // -lh1- position on its bits, the counting by UpdateCodeOn on the trees'
 // arrays held across codes (which touches only the trees); an -lh2- position

@@ -5,8 +5,9 @@
 // counting stays with UpdateCodeOn, which tells the table of its trades.
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <cstdint>
-#include <cstring>
 
 #include "decoding/bit_reader.h"
 #include "filter/filter_context.h"
@@ -52,33 +53,37 @@ struct WalkedLeaf {
 // them in one load. Entry x (the next kTopLevels bits) holds where a walk
 // from the root stands after those bits, or at the leaf it reaches before
 // them: the child value read last, the node it was read from and the bits
-// used. The table follows the child values of the nodes its walks read;
-// a trade of one of them makes it stale, and so does a halving.
+// used. The table follows the child values of the nodes its walks read, all
+// of them at or below highestRead; a trade of two nodes of which the lower
+// is one of those makes it stale, and so does a halving. The nodes near the
+// root hold the highest frequencies and so the lowest numbers: almost every
+// node up to highestRead is one the walks read.
 inline constexpr uint32_t kTopLevels = 4;
 
 struct TreeTop {
-    struct Entry {
+    // Eight bytes, so that the entry's index scales in the load itself.
+    struct alignas(8) Entry {
         int16_t value;
         uint16_t node;
         uint8_t bits;
     };
     Entry entries[1u << kTopLevels];
-    // readIn[n] == build: the last build's walks read node n's child value
-    uint16_t readIn[kAdaptiveNodeCount] = {};
-    uint16_t build = 0;
+    uint64_t highestRead = 0;  // the highest node whose child value the last build's walks read
     bool stale = true;
 
-    void Traded(uint64_t p, uint64_t q) { stale |= (readIn[p] == build) | (readIn[q] == build); }
+    // Nodes p and first < p traded places.
+    void Traded([[maybe_unused]] uint64_t p, uint64_t first) {
+        assert(first < p);
+        stale |= first <= highestRead;
+    }
+    void Halved() { stale = true; }
 
     // Level by level: the entry of a prefix of l bits stands at its first
     // prefix of kTopLevels bits and splits into those of its two longer
     // prefixes; a leaf's entry goes to both as it is.
     void Build(const int16_t* nodeChild) {
-        if (++build == 0) {
-            std::memset(readIn, 0, sizeof readIn);
-            build = 1;
-        }
         entries[0] = {nodeChild[kCodeRoot], kCodeRoot, 0};
+        highestRead = kCodeRoot;
         for (uint32_t level = 0; level < kTopLevels; ++level) {
             const uint32_t half = 1u << (kTopLevels - 1 - level);  // the second prefix's distance
             for (uint32_t x = 0; x < (1u << kTopLevels); x += 2 * half) {
@@ -89,8 +94,7 @@ struct TreeTop {
                 }
                 const auto first = static_cast<uint16_t>(e.value);
                 const auto second = static_cast<uint16_t>(e.value - 1);
-                readIn[first] = build;
-                readIn[second] = build;
+                highestRead = std::max<uint64_t>(highestRead, first);
                 const auto bits = static_cast<uint8_t>(e.bits + 1);
                 entries[x] = {nodeChild[first], first, bits};
                 entries[x + half] = {nodeChild[second], second, bits};
@@ -117,11 +121,11 @@ __attribute__((always_inline)) inline WalkedLeaf WalkCodeTree(const TreeTop& top
     uint64_t copy = ((bits.buffer & kFirstBits) | kMarker) << entry.bits;
     while (node > 0) {
         // The bit moves the array, not the index: the load waits only for
-        // the node before.
-        const int64_t bit = static_cast<int64_t>(copy >> 63);
-        const int16_t* children = nodeChild - bit;
+        // the node before. The bit as 0 or -1, from the sign of the copy.
+        const int64_t minusBit = static_cast<int64_t>(copy) >> 63;
+        const int16_t* children = nodeChild + minusBit;
         __asm__("" : "+r"(children));  // kept apart, or the compiler folds the bit back into the index
-        at = static_cast<uint64_t>(node - bit);  // beside the load, not before it
+        at = static_cast<uint64_t>(node + minusBit);  // beside the load, not before it
         node = children[node];
         copy <<= 1;
     }

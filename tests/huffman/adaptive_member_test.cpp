@@ -116,6 +116,25 @@ TEST_P(JlhaMember, ExtractsThroughTheDecoderFrame) {
     EXPECT_TRUE(lzhtest::Output(open) == original);
 }
 
+// A header whose original size ends the member well before its data does:
+// the fast loop, with the data's codes still ahead, meets the member's end
+// itself, at a literal or within a match, which is cut there.
+TEST_P(JlhaMember, StopsAtAnOriginalSizeShortOfTheData) {
+    const Fixture& f = GetParam();
+    const std::vector<uint8_t> packed = ReadFile(kDataDir / f.packed);
+    const std::vector<uint8_t> original = ReadFile(kDataDir / f.original);
+    ASSERT_GT(original.size(), 4000u);
+    for (uint32_t size = 3000; size < 3100; ++size) {
+        SCOPED_TRACE(size);
+        OpenContext open;
+        lzhtest::PrepareMember(open, f.method, packed, size);
+        DecodeMember(open.ctx());
+        EXPECT_EQ(open.ctx().errorFlag, 0);
+        EXPECT_EQ(open.ctx().decodedCount, size);
+        ASSERT_TRUE(lzhtest::Output(open) == std::vector<uint8_t>(original.begin(), original.begin() + size));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, JlhaMember, testing::ValuesIn(kFixtures),
                          [](const testing::TestParamInfo<Fixture>& param) {
                              std::string name = param.param.packed;
