@@ -43,6 +43,10 @@ constexpr uint32_t kEntryKindAndLength = 0xFF;
 
 // The most literals a turn takes.
 constexpr uint32_t kTurnLiterals = kByteRunCodes;
+// The most bytes a turn puts out: a literal and the longest match, or
+// kTurnLiterals literals.
+constexpr uint32_t kTurnOutput = 1 + kStaticShortestMatch + (kStaticCodeSymbolCount - 1 - kStaticFirstMatchCode);
+static_assert(kTurnOutput >= kTurnLiterals);
 
 struct StaticTurns {
     FastBits bits;
@@ -51,6 +55,7 @@ struct StaticTurns {
     uint32_t windowPos;
     uint32_t literalLimit;
     uint32_t matchEnd;
+    uint32_t fitLimit;  // at most literalLimit; a turn that starts below it ends below matchEnd
     uint32_t inputLimit;  // turns start below it: the block read ahead has kStaticInputMargin bytes left
     uint32_t codesLeft;
     const StaticFastEntries* entries;  // one pointer: the position entries stand behind the code entries
@@ -80,7 +85,9 @@ struct PendingMatch {
 // (that alone made a difference of 1-2 %).
 // kByteCodes: the block gives most literals codes of eight bits, and a turn
 // that starts with such a literal tries the next five as well.
-template <bool kByteCodes>
+// kMatchesFit: the turns start below fitLimit, where any match fits below
+// matchEnd, and need no test of their own.
+template <bool kByteCodes, bool kMatchesFit>
 __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& turns) {
     const StaticFastEntries& entries = *turns.entries;
     uint8_t* const window = turns.window;
@@ -98,7 +105,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
     const uint8_t* in = data + turns.bits.pos;
     const uint8_t* const inLimit = data + turns.inputLimit;
     uint8_t* out = window + turns.windowPos;
-    uint8_t* const literalLimit = window + turns.literalLimit;
+    uint8_t* const literalLimit = window + (kMatchesFit ? turns.fitLimit : turns.literalLimit);
     uint8_t* const matchEnd = window + turns.matchEnd;
     uint32_t codesLeft = turns.codesLeft;
     auto take = [&](uint32_t entry) {
@@ -189,7 +196,8 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
         }
         const uint16_t position = PositionOf(posEntry, buffer);
         take(posEntry);
-        if (out + length > matchEnd) {
+        assert(!kMatchesFit || out + length <= matchEnd);
+        if (!kMatchesFit && out + length > matchEnd) {
             pending = {length, true, position};
             break;
         }
@@ -236,17 +244,25 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
         const uint32_t outputLeft = f.originalSize - f.decodedCount;
         if (f.windowPos + kTurnLiterals < f.windowSize && outputLeft > kTurnLiterals) {
             const uint32_t outputEnd = f.windowPos + outputLeft;
+            const uint32_t literalLimit = std::min(f.windowSize - kTurnLiterals, outputEnd - kTurnLiterals);
+            const uint32_t matchEnd = std::min(f.windowSize - kShortCopySlack, outputEnd);
             StaticTurns turns{f.bits,
                               f.window,
                               f.windowSize,
                               f.windowPos,
-                              std::min(f.windowSize - kTurnLiterals, outputEnd - kTurnLiterals),
-                              std::min(f.windowSize - kShortCopySlack, outputEnd),
+                              literalLimit,
+                              matchEnd,
+                              matchEnd > kTurnOutput ? std::min(literalLimit, matchEnd - kTurnOutput) : 0u,
                               f.readEnd - kStaticInputMargin,
                               codesLeft,
                               &entries};
-            pending = (entries.pos[0] & kFastPosByteCodes) != 0 ? RunStaticTurns<true>(turns)
-                                                                : RunStaticTurns<false>(turns);
+            // Turns whose matches all fit, then those that test each match
+            // (near the window's end and the member's).
+            const bool byteCodes = (entries.pos[0] & kFastPosByteCodes) != 0;
+            pending = byteCodes ? RunStaticTurns<true, true>(turns) : RunStaticTurns<false, true>(turns);
+            if (pending.length == 0 && turns.windowPos >= turns.fitLimit) {
+                pending = byteCodes ? RunStaticTurns<true, false>(turns) : RunStaticTurns<false, false>(turns);
+            }
             f.bits = turns.bits;
             f.decodedCount += turns.windowPos - f.windowPos;
             f.windowPos = turns.windowPos;
