@@ -22,16 +22,18 @@ namespace {
 
 constexpr int16_t kNoSkip = -1;
 
-// The length code and the position code have at most 20 symbols (-lhx-).
-constexpr uint32_t kLongestCode = 16;
-using PosLengthsBySize = decode_table_detail::LengthsBySize<kStaticPosTableBits, 32>;
-
 // Length-code symbols.
 constexpr uint16_t kOneZeroLength = 0;
 constexpr uint16_t kShortZeroRun = 1;  // 4 bits + 3 zero lengths
 constexpr uint16_t kLongZeroRun = 2;   // 9 bits + 20 zero lengths
 constexpr uint16_t kLengthSymbolBias = 2;
 constexpr uint16_t kMaxLengthSymbol = kStaticLengthSymbolCount - 1;  // a length of 16
+// The longest code a table is built for.
+constexpr uint32_t kLongestCode = kMaxLengthSymbol - kLengthSymbolBias;
+
+// The length code and the position code have at most 20 symbols (-lhx-):
+// their lengths sorted in rows of 32.
+using PosLengthsBySize = decode_table_detail::LengthsBySize<kStaticPosTableBits, 32>;
 
 // A length field: 3 bits; 7 grows by one per following 1 bit, up to 13 of
 // them, closed by a 0 bit.
