@@ -131,11 +131,12 @@ struct RoomFrame {
     }
 
     uint32_t WindowPos() const { return static_cast<uint32_t>(out - window); }
+    uint32_t DecodedCount() const { return decodedBase + WindowPos(); }
 
     void Store() {
         bits.Store(c);
         c.windowPos = WindowPos();
-        c.decodedCount = decodedBase + WindowPos();
+        c.decodedCount = DecodedCount();
     }
     void Load() {
         bits = FastBits(c);

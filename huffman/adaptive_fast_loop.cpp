@@ -38,7 +38,8 @@ __attribute__((noinline)) Flow DecodeAdaptiveRun(FilterContext& c, uint32_t& flu
             code = static_cast<uint16_t>(code + f.bits.Read(kAdaptiveEscapeBits));
         }
         uint16_t position;
-        if (!kSixBitPositions || !TryDecodePosSixBit(posTable, posLengths, posSymbols, f.bits, position)) {
+        if (kSixBitPositions ? !TryDecodePosSixBit(posTable, posLengths, posSymbols, f.bits, position)
+                             : !TryDecodePosAdaptive(tree, c, f.DecodedCount(), f.bits, position)) {
             f.Store();
             position = kSixBitPositions ? DecodePosSixBit(c) : DecodePosAdaptive(c);
             if (DataStopped(c)) return Flow::kGoOn;

@@ -1,8 +1,9 @@
 // -lh1- and -lh2-: the walk down the code tree (its first levels from a
-// table, TreeTop) and the -lh1- six-bit position on a FastBits cursor, for the
-// frame's fast loop. They take the bits that DecodeCodeAdaptive and
-// DecodePosSixBit take and move the cursor as those move the BitReader; the
-// counting stays with UpdateCodeOn, which tells the table of its trades.
+// table, TreeTop), the -lh1- six-bit position and the -lh2- adaptive one on a
+// FastBits cursor, for the frame's fast loop. They take the bits that
+// DecodeCodeAdaptive, DecodePosSixBit and DecodePosAdaptive take and move the
+// cursor as those move the BitReader; the code's counting stays with
+// UpdateCodeOn, which tells the table of its trades.
 #pragma once
 
 #include <algorithm>
@@ -33,11 +34,14 @@ constexpr uint32_t LongestCodeUnderRoot(uint32_t rootFrequency) {
 }
 inline constexpr uint32_t kLongestAdaptiveCode = LongestCodeUnderRoot(kRebuildFrequency);
 static_assert(kLongestAdaptiveCode == 21);
-// A turn of the adaptive fast loop: a code, the escape's bits, and the -lh1-
-// position code (within its table's bits) with its low bits; an -lh2-
-// position goes to the careful decoder.
-inline constexpr uint32_t kAdaptiveTurnBits =
-    kLongestAdaptiveCode + kAdaptiveEscapeBits + kSixBitPosTableBits + kSixBitPosLowBits;
+// The -lh2- position tree's leaves count one more than its updates, at most
+// kRebuildFrequency: its codes are no longer.
+static_assert(LongestCodeUnderRoot(kRebuildFrequency + 1) == kLongestAdaptiveCode);
+// A turn of the adaptive fast loop: a code, the escape's bits, and the
+// position code (the -lh1- one within its table's bits) with its low bits.
+inline constexpr uint32_t kAdaptiveTurnBits = kLongestAdaptiveCode + kAdaptiveEscapeBits +
+                                              std::max<uint32_t>(kSixBitPosTableBits, kLongestAdaptiveCode) +
+                                              kSixBitPosLowBits;
 static_assert(FastInputMarginFor(kAdaptiveTurnBits) <= kFastInputMargin,
               "the adaptive fast loop's margin holds its longest turn and a top-up");
 
@@ -104,21 +108,19 @@ struct TreeTop {
     }
 };
 
-__attribute__((always_inline)) inline WalkedLeaf WalkCodeTree(const TreeTop& top, const int16_t* nodeChild,
-                                                              FastBits& bits) {
-    // The table's levels at once, then one level a load. The node in 64
-    // bits: each step's load gives the next index as it is.
-    const TreeTop::Entry& entry = top.entries[bits.buffer >> (64 - kTopLevels)];
-    uint64_t at = entry.node;
-    int64_t node = entry.value;
+// The walk from `node`, the child value read from node `at` after `used`
+// bits, down to a leaf, one level a load. The node in 64 bits: each step's
+// load gives the next index as it is.
+__attribute__((always_inline)) inline WalkedLeaf WalkFrom(const int16_t* nodeChild, uint64_t at, int64_t node,
+                                                          uint32_t used, FastBits& bits) {
     // The buffer's first kBitsKeptAhead bits with a marker below them: after
     // n steps the marker stands at bit n, so the steps count themselves. No
     // code is longer than kLongestAdaptiveCode bits, fewer than the buffer
     // holds, so the walk needs no refill.
-    static_assert(kLongestAdaptiveCode < kBitsKeptAhead && kTopLevels <= kLongestAdaptiveCode);
+    static_assert(kLongestAdaptiveCode < kBitsKeptAhead);
     constexpr uint64_t kFirstBits = ~uint64_t{0} << (64 - kBitsKeptAhead);
     constexpr uint64_t kMarker = 1;
-    uint64_t copy = ((bits.buffer & kFirstBits) | kMarker) << entry.bits;
+    uint64_t copy = ((bits.buffer & kFirstBits) | kMarker) << used;
     while (node > 0) {
         // The bit moves the array, not the index: the load waits only for
         // the node before. The bit as 0 or -1, from the sign of the copy.
@@ -131,6 +133,33 @@ __attribute__((always_inline)) inline WalkedLeaf WalkCodeTree(const TreeTop& top
     }
     bits.Consume(static_cast<uint32_t>(__builtin_ctzll(copy)));
     return {static_cast<int32_t>(node), at};
+}
+
+// The code tree's table levels at once, then the walk on from where the
+// entry stands.
+__attribute__((always_inline)) inline WalkedLeaf WalkCodeTree(const TreeTop& top, const int16_t* nodeChild,
+                                                              FastBits& bits) {
+    static_assert(kTopLevels <= kLongestAdaptiveCode);
+    const TreeTop::Entry& entry = top.entries[bits.buffer >> (64 - kTopLevels)];
+    return WalkFrom(nodeChild, entry.node, entry.value, entry.bits, bits);
+}
+
+// The -lh2- position as DecodePosAdaptive reads and counts it, on the trees'
+// arrays held in locals, when the tree neither gains a leaf nor is halved
+// before it (decodedCount is the output so far); false, with nothing
+// consumed, otherwise. The walk from the position root (whose child value is
+// the leaf while the tree holds one), the count from the leaf up to the root,
+// which is not counted, then the 6 low bits.
+__attribute__((always_inline)) inline bool TryDecodePosAdaptive(TreeArrays& tree, FilterContext& c,
+                                                                uint32_t decodedCount, FastBits& bits,
+                                                                uint16_t& position) {
+    if (decodedCount > c.nextPosLeafAt || c.posTotal == kRebuildFrequency) return false;
+    const WalkedLeaf walked = WalkFrom(tree.child, kPosRoot, tree.child[kPosRoot], 0, bits);
+    const auto symbol = static_cast<uint16_t>(LeafSymbol(walked.value) - kPosLeafBase);
+    for (uint64_t q = walked.node; q != kPosRoot;) q = tree.PromoteAndCount(q);
+    ++c.posTotal;
+    position = static_cast<uint16_t>((symbol << kSixBitPosLowBits) + bits.Read(kSixBitPosLowBits));
+    return true;
 }
 
 // The -lh1- position when the position table holds its code whole (it always

@@ -7,6 +7,7 @@
 
 #include "host/crc16.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "huffman/adaptive_tree.h"
 #include "huffman/huffman_tables.h"
 #include "tests/extract/extract_fixture.h"
+#include "tests/extract/larc_encoder.h"
 #include "tests/support/conformance_manifest.h"
 
 using lzhtest::OpenContext;
@@ -197,6 +199,73 @@ INSTANTIATE_TEST_SUITE_P(Methods, AdaptiveShiftingLiterals,
                          [](const testing::TestParamInfo<uint16_t>& param) {
                              return param.param == kMethodLh1 ? std::string("lh1") : std::string("lh2");
                          });
+
+// The code of `symbol` in an adaptive tree rooted at `root`: its leaf's path
+// read from the leaf up.
+std::string AdaptiveCode(const FilterContext& c, uint16_t symbol, int32_t root) {
+    std::string code;
+    for (int32_t n = c.buffers.symbolLeaf[symbol]; n != root; n = c.buffers.nodeParent[n]) {
+        code.insert(code.begin(), c.buffers.nodeChild[c.buffers.nodeParent[n]] == n ? '0' : '1');
+    }
+    return code;
+}
+
+// -lh2- matches and literals packed with the filter's own trees (the position
+// tree grown as the decoder grows it), more than 32,768 positions, so the
+// position tree is halved: through the frame, whose fast loop reads and
+// counts positions itself between a leaf gained and a halving.
+TEST(AdaptiveLh2Matches, ExtractThroughTheDecoderFrame) {
+    const uint32_t windowSize = 1u << DictionaryBits(kMethodLh2);
+    std::mt19937 random(2);
+    OpenContext packer;
+    lzhtest::PrepareMember(packer, kMethodLh2, {0, 0, 0, 0}, 0);
+    FilterContext& p = packer.ctx();
+    p.dictBits = DictionaryBits(kMethodLh2);
+    StartLh2(p);
+    p.decodedCount = 0;
+    lzhtest::BitString bits;
+    std::vector<lzhtest::Item> items;
+    uint32_t leaves = 1, halvings = 0;
+    while (items.size() < 60000) {
+        if (random() % 3 == 0) {
+            const auto byte = static_cast<uint8_t>('a' + random() % 8);
+            bits.Put(AdaptiveCode(p, byte, kCodeRoot));
+            UpdateCode(byte, p);
+            items.push_back(lzhtest::Lit(byte));
+            ++p.decodedCount;
+            continue;
+        }
+        const uint32_t length = random() % 4 == 0 ? 32 + random() % 256 : 3 + random() % 29;
+        const uint16_t code = static_cast<uint16_t>(std::min<uint32_t>(length + kAdaptiveMatchSymbolBias, 285));
+        bits.Put(AdaptiveCode(p, code, kCodeRoot));
+        UpdateCode(code, p);
+        if (code == 285) bits.Put(length - 32, 8);
+        while (p.decodedCount > p.nextPosLeafAt) {  // as DecodePosAdaptive grows the tree
+            AddPosLeaf(static_cast<uint16_t>(p.nextPosLeafAt / kPosLeafSpacing), p);
+            ++leaves;
+            p.nextPosLeafAt += kPosLeafSpacing;
+            if (p.nextPosLeafAt >= p.posLimit) p.nextPosLeafAt = kNoMorePosLeaves;
+        }
+        const auto symbol = static_cast<uint16_t>(random() % leaves);
+        const uint32_t low = random() % 64;
+        bits.Put(AdaptiveCode(p, static_cast<uint16_t>(kPosLeafBase + symbol), kPosRoot));
+        halvings += p.posTotal == kRebuildFrequency;
+        UpdatePos(symbol, p);
+        bits.Put(low, kSixBitPosLowBits);
+        items.push_back(lzhtest::Match(symbol * 64u + low + 1, length));
+        p.decodedCount += length;
+    }
+    ASSERT_GE(halvings, 1u);
+    bits.Put(0, 32);
+    const std::vector<uint8_t> expected = lzhtest::Model(items, lzhtest::SpaceWindow(windowSize));
+    OpenContext open;
+    lzhtest::PrepareMember(open, kMethodLh2, bits.Bytes(), static_cast<uint32_t>(expected.size()));
+    DecodeMember(open.ctx());
+    EXPECT_EQ(open.ctx().errorFlag, 0);
+    const std::vector<uint8_t> output = lzhtest::Output(open);
+    ASSERT_EQ(output.size(), expected.size());
+    for (size_t i = 0; i < output.size(); ++i) ASSERT_EQ(output[i], expected[i]) << "byte " << i;
+}
 
 // The first member of each plain -lh1- archive of the corpus whose header the
 // filter reads, extracted to the manifest's size and CRC-16.
