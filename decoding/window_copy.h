@@ -14,6 +14,13 @@
 // matches may still reach) are put back afterwards.
 inline constexpr uint32_t kShortCopySlack = 16;
 
+// Hides a copy loop's index from the compiler, so that the loop stays one
+// chunk a turn: vectorised, it would first test how far the source lies
+// behind the destination (here always less than the vector, or overlapping
+// it), and the decoding loops that inline the copy would keep the
+// destination and the source on the stack for that test on every match.
+__attribute__((always_inline)) inline void KeepScalar(uint32_t& index) { __asm__("" : "+r"(index)); }
+
 inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t source, uint32_t length) {
     uint8_t* to = window + destination;
     const uint8_t* from = window + source;
@@ -29,7 +36,10 @@ inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t sourc
         std::memcpy(behind, to + length, kShortCopySlack);
         copyEight(0);
         copyEight(8);
-        for (uint32_t i = 16; i < length; i += 8) copyEight(i);
+        for (uint32_t i = 16; i < length; i += 8) {
+            copyEight(i);
+            KeepScalar(i);
+        }
         std::memcpy(to + length, behind, kShortCopySlack);
         return;
     }
@@ -37,7 +47,10 @@ inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t sourc
         std::memset(to, *from, length);
         return;
     }
-    for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+    for (uint32_t i = 0; i < length; ++i) {
+        to[i] = from[i];
+        KeepScalar(i);
+    }
 }
 
 // What CopyShortMatch assumes of a match.
