@@ -16,8 +16,8 @@ inline constexpr uint32_t kShortCopySlack = 16;
 
 // Hides a copy loop's index from the compiler, so that the loop stays one
 // chunk a turn: vectorised, it would first test how far the source lies
-// behind the destination (here always less than the vector, or overlapping
-// it), and the decoding loops that inline the copy would keep the
+// behind the destination (the byte loop's source is always too close for a
+// vector), and the decoding loops that inline the copy would keep the
 // destination and the source on the stack for that test on every match.
 __attribute__((always_inline)) inline void KeepScalar(uint32_t& index) { __asm__("" : "+r"(index)); }
 
