@@ -13,12 +13,20 @@ namespace {
 
 constexpr uint16_t kLargestFastPosSymbol = 16;  // its mask, 2^16 - 1, fills the entry's top half
 
+// The entry of symbol `sym` of the alphabet with a code of `length` bits:
+// a literal's byte, or a match's length less 3 with the match flag.
+constexpr uint16_t CodeEntryOf(uint16_t sym, uint32_t length) {
+    static_assert(kStaticFirstMatchCode == 0x100 && kStaticCodeSymbolCount <= 0x200,
+                  "symbols from 256 on are matches, their length less 3 in the low byte");
+    const uint32_t match = sym >> 8;
+    return static_cast<uint16_t>(((sym & 0xFFu) << kFastCodeValueShift) | (match * kFastEntryMatch) | length);
+}
+
 uint16_t ResolveCodeEntry(uint16_t sym, const uint8_t* codeLengths) {
     if (sym >= kStaticCodeSymbolCount) return kFastEntrySlow;  // a node: the code goes on in the tree
     const uint32_t length = codeLengths[sym];
     if (length > static_cast<uint32_t>(kStaticCodeTableBits)) return kFastEntrySlow;
-    if (sym <= kStaticLastLiteral) return static_cast<uint16_t>((sym << kFastCodeValueShift) | length);
-    return static_cast<uint16_t>(((sym - kStaticFirstMatchCode) << kFastCodeValueShift) | kFastEntryMatch | length);
+    return CodeEntryOf(sym, length);
 }
 
 uint32_t ResolvePosEntry(uint16_t sym, uint16_t posSymbols, const uint8_t* posLengths) {
@@ -74,12 +82,7 @@ struct ResolvingSink {
     template <uint32_t kRun>
     void FillFixed(uint32_t first, uint16_t symbol) {
         constexpr uint32_t kLength = static_cast<uint32_t>(kStaticCodeTableBits) - std::countr_zero(kRun);
-        static_assert(kStaticFirstMatchCode == 0x100 && kStaticCodeSymbolCount <= 0x200,
-                      "symbols from 256 on are matches, their length less 3 in the low byte");
-        const uint32_t match = symbol >> 8;
-        const auto entry =
-            static_cast<uint16_t>(((symbol & 0xFFu) << kFastCodeValueShift) | (match * kFastEntryMatch) | kLength);
-        decode_table_detail::FillFixedRun<kRun>(codeEntries + first, entry);
+        decode_table_detail::FillFixedRun<kRun>(codeEntries + first, CodeEntryOf(symbol, kLength));
     }
     void Node(uint32_t index) { codeEntries[index] = kFastEntrySlow; }
 };
