@@ -21,9 +21,8 @@ inline constexpr uint32_t kShortCopySlack = 16;
 // destination and the source on the stack for that test on every match.
 __attribute__((always_inline)) inline void KeepScalar(uint32_t& index) { __asm__("" : "+r"(index)); }
 
-inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t source, uint32_t length) {
-    uint8_t* to = window + destination;
-    const uint8_t* from = window + source;
+// The same copy by its two ends in the window, `to` and `from`.
+inline void CopyShortMatch(uint8_t* to, const uint8_t* from, uint32_t length) {
     auto copyEight = [&](uint32_t i) {
         uint64_t chunk;
         std::memcpy(&chunk, from + i, 8);
@@ -31,7 +30,8 @@ inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t sourc
     };
     // One unsigned test: a source ahead of the destination wraps to a
     // difference of at least 2^32 - 65,536.
-    if (destination - source >= 8) {
+    const auto behindBy = static_cast<uint32_t>(to - from);
+    if (behindBy >= 8) {
         uint8_t behind[kShortCopySlack];
         std::memcpy(behind, to + length, kShortCopySlack);
         copyEight(0);
@@ -43,7 +43,7 @@ inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t sourc
         std::memcpy(to + length, behind, kShortCopySlack);
         return;
     }
-    if (destination - source == 1) {
+    if (behindBy == 1) {
         std::memset(to, *from, length);
         return;
     }
@@ -51,6 +51,10 @@ inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t sourc
         to[i] = from[i];
         KeepScalar(i);
     }
+}
+
+inline void CopyShortMatch(uint8_t* window, uint32_t destination, uint32_t source, uint32_t length) {
+    CopyShortMatch(window + destination, window + source, length);
 }
 
 // What CopyShortMatch assumes of a match.

@@ -41,11 +41,20 @@ struct DecoderBuffers {
     uint16_t* posTable;     // 256
 };
 
+// A position entry of a static block, resolved (layout in
+// static_fast_path.h).
+struct StaticPosEntry {
+    uint16_t taken;
+    uint16_t shift;
+    uint16_t mask;
+    uint16_t distance;
+};
+
 // A static block's codeTable and posTable resolved entry by entry, the
 // position entries right behind the code entries.
 struct StaticFastEntries {
     uint16_t code[kCodeTableCount];
-    uint32_t pos[kPosTableCount];
+    StaticPosEntry pos[kPosTableCount];
 };
 
 struct FilterContext {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint16_t kLargestFastPosSymbol = 16;  // its mask, 2^16 - 1, fills the entry's top half
+constexpr uint16_t kLargestFastPosSymbol = 16;  // its distance where the low bits are 0, 2^15 + 1, fits 16 bits
 
 // The entry of symbol `sym` of the alphabet with a code of `length` bits:
 // a literal's byte, or a match's length less 3 with the match flag.
@@ -29,13 +29,16 @@ uint16_t ResolveCodeEntry(uint16_t sym, const uint8_t* codeLengths) {
     return CodeEntryOf(sym, length);
 }
 
-uint32_t ResolvePosEntry(uint16_t sym, uint16_t posSymbols, const uint8_t* posLengths) {
-    if (sym >= posSymbols) return kFastEntrySlow;
+StaticPosEntry ResolvePosEntry(uint16_t sym, uint16_t posSymbols, const uint8_t* posLengths) {
+    constexpr StaticPosEntry kSlow{kFastEntrySlow, 0, 0, 0};
+    if (sym >= posSymbols) return kSlow;
     const uint32_t length = posLengths[sym];
-    if (length > static_cast<uint32_t>(kStaticPosTableBits) || sym > kLargestFastPosSymbol) return kFastEntrySlow;
-    const uint32_t taken = sym == 0 ? length : length + sym - 1u;  // symbol 0: position 0, no low bits
-    const uint32_t mask = sym == 0 ? 0u : (1u << sym) - 1u;
-    return (mask << kFastPosMaskShift) | ((63u - taken) << kFastPosShiftShift) | taken;
+    if (length > static_cast<uint32_t>(kStaticPosTableBits) || sym > kLargestFastPosSymbol) return kSlow;
+    const uint32_t lowBits = sym == 0 ? 0u : sym - 1u;  // symbol 0: position 0, no low bits
+    const uint32_t taken = length + lowBits;
+    const uint32_t base = sym == 0 ? 0u : 1u << lowBits;
+    return StaticPosEntry{static_cast<uint16_t>(taken), static_cast<uint16_t>((64u - taken) & 63u),
+                          static_cast<uint16_t>((1u << lowBits) - 1u), static_cast<uint16_t>(base + 1u)};
 }
 
 // Whether at least three quarters of the code space goes to literals of
@@ -112,6 +115,8 @@ void ResolveStaticPosEntries(FilterContext& context) {
     const uint32_t byteCodes = MostLiteralsInEightBits(context.buffers.codeLengths) ? kFastPosByteCodes : 0u;
     ResolveByRuns(context.buffers.posTable, kPosTableCount, context.fastEntries.pos,
                   [posSymbols, posLengths, byteCodes](uint16_t sym) {
-                      return ResolvePosEntry(sym, posSymbols, posLengths) | byteCodes;
+                      StaticPosEntry entry = ResolvePosEntry(sym, posSymbols, posLengths);
+                      entry.taken = static_cast<uint16_t>(entry.taken | byteCodes);
+                      return entry;
                   });
 }

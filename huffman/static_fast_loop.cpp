@@ -64,8 +64,10 @@ struct StaticTurns {
 // The static fast loop's turns each top the buffer up once, from the bytes at
 // the read position on, and take no more bits than that top-up holds (the
 // static_asserts of DecodeStaticRun): a top-up's bytes must be left in the
-// block read ahead.
+// block read ahead. A top-up moves the read position on by whole bytes, at
+// most by one less than it reads.
 constexpr uint32_t kStaticInputMargin = kTopUpBytes;
+constexpr uint32_t kTurnReadBytes = kTopUpBytes - 1;
 
 // How the unchecked turns stopped: with nothing pending, or at a match whose
 // code is consumed, with its position still to read (a slow position code)
@@ -122,95 +124,114 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
     // a turn takes at most kStaticCodeTableBits + kStaticTurnBits of them,
     // which leaves more than twelve.
     uint32_t entry = peek();
-    // A turn takes at most kTurnLiterals codes, so with that many left it
-    // needs no count of its own.
-    while (out < literalLimit && in < inLimit && codesLeft >= kTurnLiterals) {
-        // What the limits promise this turn: a top-up's bytes in the block,
-        // room for its literals in the window.
-        assert(in + kTopUpBytes <= data + turns.inputLimit + kStaticInputMargin);
-        assert(out + kTurnLiterals <= window + windowSize);
-        // FastBits::RefillBelow64 on the locals: 56..63 bits counted.
-        uint64_t word;
-        std::memcpy(&word, in, 8);
-        buffer |= __builtin_bswap64(word) >> (count & 63);
-        in += 7u - ((count >> 3) & 7u);
-        count |= 56;
-        if constexpr (kByteCodes) {
-            if ((entry & kEntryKindAndLength) == kByteLiteralEntry) {
-                uint32_t run[kByteRunCodes];
-                run[0] = entry;
-                uint32_t misses = 0;
-                for (uint32_t i = 1; i < kByteRunCodes; ++i) {
-                    run[i] = entries.code[(buffer >> (64 - kStaticCodeTableBits - i * kByteCodeBits)) &
-                                          (kCodeTableCount - 1)];
-                    misses |= (run[i] & kEntryKindAndLength) ^ kByteLiteralEntry;
-                }
-                if (misses == 0) {
-                    for (uint32_t i = 0; i < kByteRunCodes; ++i) out[i] = LiteralOf(run[i]);
-                    out += kByteRunCodes;
-                    buffer <<= kByteRunCodes * kByteCodeBits;
-                    count -= kByteRunCodes * kByteCodeBits;
-                    codesLeft -= kByteRunCodes;
-                    entry = peek();
-                    continue;
+    // A turn takes at most kTurnLiterals codes and its top-up moves the read
+    // position on by at most kTurnReadBytes, so a run of turns counted from
+    // the codes left and the bytes before inLimit needs no test of either:
+    // only the count of turns and the room in the window are tested per turn.
+    bool stopped = false;
+    while (!stopped && out < literalLimit) {
+        const auto bytesLeft = static_cast<uint32_t>(in < inLimit ? inLimit - in : 0);
+        uint32_t turnsLeft = std::min(codesLeft / kTurnLiterals, (bytesLeft + kTurnReadBytes - 1) / kTurnReadBytes);
+        if (turnsLeft == 0) break;
+        do {
+            // What the limits promise this turn: a top-up's bytes in the block,
+            // room for its literals in the window.
+            assert(in < inLimit && codesLeft >= kTurnLiterals);
+            assert(in + kTopUpBytes <= data + turns.inputLimit + kStaticInputMargin);
+            assert(out + kTurnLiterals <= window + windowSize);
+            // FastBits::RefillBelow64 on the locals: 56..63 bits counted.
+            uint64_t word;
+            std::memcpy(&word, in, 8);
+            buffer |= __builtin_bswap64(word) >> (count & 63);
+            in += 7u - ((count >> 3) & 7u);
+            count |= 56;
+            if constexpr (kByteCodes) {
+                if ((entry & kEntryKindAndLength) == kByteLiteralEntry) {
+                    uint32_t run[kByteRunCodes];
+                    run[0] = entry;
+                    uint32_t misses = 0;
+                    for (uint32_t i = 1; i < kByteRunCodes; ++i) {
+                        run[i] = entries.code[(buffer >> (64 - kStaticCodeTableBits - i * kByteCodeBits)) &
+                                              (kCodeTableCount - 1)];
+                        misses |= (run[i] & kEntryKindAndLength) ^ kByteLiteralEntry;
+                    }
+                    if (misses == 0) {
+                        for (uint32_t i = 0; i < kByteRunCodes; ++i) out[i] = LiteralOf(run[i]);
+                        out += kByteRunCodes;
+                        buffer <<= kByteRunCodes * kByteCodeBits;
+                        count -= kByteRunCodes * kByteCodeBits;
+                        codesLeft -= kByteRunCodes;
+                        entry = peek();
+                        continue;
+                    }
                 }
             }
-        }
-        // A literal is an entry that is neither slow nor a match: one test.
-        if ((entry & (kFastEntrySlow | kFastEntryMatch)) == 0) {
-            take(entry);
-            --codesLeft;
-            *out++ = LiteralOf(entry);
-            // A literal leaves bits enough for one more turn without a refill.
-            entry = peek();
+            // A literal is an entry that is neither slow nor a match: one test.
             if ((entry & (kFastEntrySlow | kFastEntryMatch)) == 0) {
                 take(entry);
                 --codesLeft;
                 *out++ = LiteralOf(entry);
+                // A literal leaves bits enough for one more turn without a refill.
                 entry = peek();
-                // Two more literals fit the same top-up; a match after two
-                // literals waits for the next turn's.
                 if ((entry & (kFastEntrySlow | kFastEntryMatch)) == 0) {
                     take(entry);
                     --codesLeft;
                     *out++ = LiteralOf(entry);
                     entry = peek();
+                    // Two more literals fit the same top-up; a match after two
+                    // literals waits for the next turn's.
                     if ((entry & (kFastEntrySlow | kFastEntryMatch)) == 0) {
                         take(entry);
                         --codesLeft;
                         *out++ = LiteralOf(entry);
                         entry = peek();
+                        if ((entry & (kFastEntrySlow | kFastEntryMatch)) == 0) {
+                            take(entry);
+                            --codesLeft;
+                            *out++ = LiteralOf(entry);
+                            entry = peek();
+                        }
                     }
+                    continue;
                 }
-                continue;
             }
-        }
-        if ((entry & kFastEntrySlow) != 0) break;
-        take(entry);
-        --codesLeft;
-        const uint32_t length = MatchLengthOf(entry);
-        const uint32_t posEntry = PeekPosEntry(entries, buffer);
-        if ((posEntry & kFastEntrySlow) != 0) {
-            pending.length = length;
-            break;
-        }
-        const uint16_t position = PositionOf(posEntry, buffer);
-        take(posEntry);
-        assert(!kMatchesFit || out + length <= matchEnd);
-        if (!kMatchesFit && out + length > matchEnd) {
-            pending = {length, true, position};
-            break;
-        }
-        const auto destination = static_cast<uint32_t>(out - window);
-        const uint32_t source = (destination - position - 1u) & windowMask;
-        assert(destination + length + kShortCopySlack <= windowSize);
-        if (source + length + kShortCopySlack <= windowSize) {
-            CopyShortMatch(window, destination, source, length);
-        } else {
-            CopyWrappingMatch(window, windowMask, destination, source, length);
-        }
-        out += length;
-        entry = peek();
+            if ((entry & kFastEntrySlow) != 0) {
+                stopped = true;
+                break;
+            }
+            take(entry);
+            --codesLeft;
+            const uint32_t length = MatchLengthOf(entry);
+            const StaticPosEntry& posEntry = PeekPosEntry(entries, buffer);
+            const uint32_t posTaken = posEntry.taken;
+            if ((posTaken & kFastEntrySlow) != 0) {
+                pending.length = length;
+                stopped = true;
+                break;
+            }
+            const uint32_t distance = DistanceOf(posEntry, buffer);
+            take(posTaken);
+            assert(!kMatchesFit || out + length <= matchEnd);
+            if (!kMatchesFit && out + length > matchEnd) {
+                pending = {length, true, static_cast<uint16_t>(distance - 1u)};
+                stopped = true;
+                break;
+            }
+            const auto destination = static_cast<uint32_t>(out - window);
+            assert(destination + length + kShortCopySlack <= windowSize);
+            // The source by the window's mask, not by a test of the distance
+            // against the destination: in the 8 KiB window of -lh5- a source
+            // wraps round to the window's end too often for a branch to
+            // foresee (measured slower).
+            const uint32_t source = (destination - distance) & windowMask;
+            if (source + length + kShortCopySlack <= windowSize) {
+                CopyShortMatch(out, window + source, length);
+            } else {
+                CopyWrappingMatch(window, windowMask, destination, source, length);
+            }
+            out += length;
+            entry = peek();
+        } while (--turnsLeft != 0 && out < literalLimit);
     }
     turns.bits.buffer = buffer;
     turns.bits.count = static_cast<int32_t>(count & 63);
@@ -258,7 +279,7 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
                               &entries};
             // Turns whose matches all fit, then those that test each match
             // (near the window's end and the member's).
-            const bool byteCodes = (entries.pos[0] & kFastPosByteCodes) != 0;
+            const bool byteCodes = (entries.pos[0].taken & kFastPosByteCodes) != 0;
             pending = byteCodes ? RunStaticTurns<true, true>(turns) : RunStaticTurns<false, true>(turns);
             if (pending.length == 0 && turns.windowPos >= turns.fitLimit) {
                 pending = byteCodes ? RunStaticTurns<true, false>(turns) : RunStaticTurns<false, false>(turns);

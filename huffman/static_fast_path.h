@@ -23,27 +23,27 @@
 //   bit 6        kFastEntrySlow: the careful decoder takes this code
 //   bit 7        kFastEntryMatch: a match code; else a literal
 //   bits 8..15   the literal byte, or the match length less 3 (symbol - 256)
-// A resolved position entry, 32 bits:
-//   bits 0..4    the bits the position takes: its code (at most
-//                kStaticPosTableBits) and the low bits that follow it
-//   bit 6        kFastEntrySlow
-//   bit 7        kFastPosByteCodes, on every entry of a block whose code
-//                table gives most literals codes of eight bits (the fast
-//                loop then tries six such literals at once)
-//   bits 8..13   63 less those bits (held, not derived: a subtraction less per match)
-//   bits 16..31  the position's mask: 2^n - 1 for symbol n >= 1, 0 for symbol 0
-//                (symbols above 16, of -lhx- alone, do not fit: they are slow)
-// Symbol n >= 1 stands for 2^(n-1) + the n - 1 low bits: the taken bits end
-// in the code's last bit and the low bits, so under the mask, with its top
-// bit set, they are the position.
+// A resolved position entry (StaticPosEntry), four 16-bit fields, each
+// read on its own, so that a match takes no shifts to part them:
+//   taken     bits 0..4  the bits the position takes: its code (at most
+//                        kStaticPosTableBits) and the low bits that follow it
+//             bit 6      kFastEntrySlow
+//             bit 7      kFastPosByteCodes, on every entry of a block whose
+//                        code table gives most literals codes of eight bits
+//                        (the fast loop then tries six such literals at once)
+//   shift     64 less the bits taken, modulo 64: the right shift that brings
+//             the taken bits to the bottom of the buffer
+//   mask      the low bits' mask: 2^(n-1) - 1 for symbol n >= 1, 0 for symbol 0
+//   distance  the match's distance (its position + 1) where the low bits are
+//             0: 2^(n-1) + 1 for symbol n >= 1, 1 for symbol 0
+// Symbol n >= 1 stands for position 2^(n-1) + the n - 1 low bits; symbols
+// above 16, of -lhx- alone, are slow.
 inline constexpr uint32_t kFastCodeLengthMask = 0x0F;
 inline constexpr uint32_t kFastCodeValueShift = 8;
 inline constexpr uint32_t kFastEntryLengthMask = 0x1F;
 inline constexpr uint32_t kFastEntrySlow = 1u << 6;
 inline constexpr uint32_t kFastEntryMatch = 1u << 7;
 inline constexpr uint32_t kFastPosByteCodes = 1u << 7;
-inline constexpr uint32_t kFastPosShiftShift = 8;
-inline constexpr uint32_t kFastPosMaskShift = 16;
 
 // Builds codeTable from codeLengths (as BuildDecodeTable does) and
 // fastEntries.code with it.
@@ -116,20 +116,18 @@ __attribute__((always_inline)) inline void TakeCodeEntry(FastBits& bits, uint32_
 }
 
 // The position entry for the bits at the top of `buffer`.
-__attribute__((always_inline)) inline uint32_t PeekPosEntry(const StaticFastEntries& entries, uint64_t buffer) {
+__attribute__((always_inline)) inline const StaticPosEntry& PeekPosEntry(const StaticFastEntries& entries,
+                                                                         uint64_t buffer) {
     return entries.pos[buffer >> (64 - kStaticPosTableBits)];
 }
 
-// The position of a position entry that is not slow, from the bits at the
-// top of `buffer` (its code and low bits not yet consumed). 16 bits: a
-// resolved entry's mask has no more (the wider -lhx- positions are slow),
-// and the fast loop's arithmetic on them is shorter.
-__attribute__((always_inline)) inline uint16_t PositionOf(uint32_t entry, uint64_t buffer) {
-    const uint32_t shift = (entry >> kFastPosShiftShift) & 63;
-    const uint32_t mask = entry >> kFastPosMaskShift;
-    // Two shifts: a position that takes no bit (a lone symbol 0) gives 0.
-    const auto taken = static_cast<uint32_t>((buffer >> 1) >> shift);
-    return static_cast<uint16_t>((taken | ((mask + 1) >> 1)) & mask);
+// The distance (position + 1) of a position entry that is not slow, from the
+// bits at the top of `buffer` (its code and low bits not yet consumed): the
+// low bits under the mask, on top of the distance where they are 0. A
+// position that takes no bit (a lone symbol) has a mask of 0.
+__attribute__((always_inline)) inline uint32_t DistanceOf(const StaticPosEntry& entry, uint64_t buffer) {
+    const auto low = static_cast<uint32_t>(buffer >> (entry.shift & 63)) & entry.mask;
+    return low + entry.distance;
 }
 
 // The position that follows a match code when its entry resolves it, with
@@ -137,10 +135,10 @@ __attribute__((always_inline)) inline uint16_t PositionOf(uint32_t entry, uint64
 // careful decoder must take it.
 __attribute__((always_inline)) inline bool TryDecodePosStatic(const StaticFastEntries& entries, FastBits& bits,
                                                               uint16_t& position) {
-    const uint32_t entry = PeekPosEntry(entries, bits.buffer);
-    if ((entry & kFastEntrySlow) != 0) return false;
-    position = PositionOf(entry, bits.buffer);
-    bits.buffer <<= (entry & 63);
-    bits.count -= static_cast<int32_t>(entry & kFastEntryLengthMask);
+    const StaticPosEntry& entry = PeekPosEntry(entries, bits.buffer);
+    if ((entry.taken & kFastEntrySlow) != 0) return false;
+    position = static_cast<uint16_t>(DistanceOf(entry, bits.buffer) - 1u);
+    bits.buffer <<= (entry.taken & 63);
+    bits.count -= static_cast<int32_t>(entry.taken & kFastEntryLengthMask);
     return true;
 }

@@ -96,7 +96,7 @@ TEST(StaticPosEntries, MarkedWhereMostLiteralsHaveEightBits) {
         }
         ResolveStaticPosEntries(c);
         for (uint32_t i = 0; i < kPosTableCount; ++i) {
-            ASSERT_EQ((c.fastEntries.pos[i] & kFastPosByteCodes) != 0, k.marked)
+            ASSERT_EQ((c.fastEntries.pos[i].taken & kFastPosByteCodes) != 0, k.marked)
                 << k.eightBitLiterals << " literals and " << k.eightBitMatches << " matches of eight bits, entry " << i;
         }
     }
