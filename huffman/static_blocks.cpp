@@ -26,6 +26,10 @@ constexpr int16_t kNoSkip = -1;
 constexpr uint16_t kOneZeroLength = 0;
 constexpr uint16_t kShortZeroRun = 1;  // 4 bits + 3 zero lengths
 constexpr uint16_t kLongZeroRun = 2;   // 9 bits + 20 zero lengths
+constexpr uint8_t kShortRunBits = 4;
+constexpr uint32_t kShortRunBase = 3;
+constexpr uint8_t kLongRunBits = 9;
+constexpr uint32_t kLongRunBase = 20;
 constexpr uint16_t kLengthSymbolBias = 2;
 constexpr uint16_t kMaxLengthSymbol = kStaticLengthSymbolCount - 1;  // a length of 16
 // The longest code a table is built for.
@@ -108,43 +112,88 @@ void ReadPosLengths(uint16_t count, uint8_t countBits, int16_t skipIndex, Filter
 
 namespace {
 
-// The length code resolved for ReadHeldCodeLengths: per entry of its 8-bit
-// table, the symbol in the low byte and the code's length in the high one;
-// kSlowLength where the code goes on in the tree.
-constexpr uint16_t kSlowLength = 0xFFFF;
+// The length code resolved for ReadHeldCodeLengths, per entry of its 8-bit
+// table, 16 bits:
+//   bits 0..3    the bits of the entry's code (at most kStaticPosTableBits)
+//   bits 8..15   what the code gives: a code length of 1 .. 16, 0 for one
+//                zero length, kGivesShortRun or kGivesLongRun for a run of
+//                zeros; kGivesSlow where the careful step takes the code (one
+//                that goes on in the tree, or one longer than the table's
+//                bits, left behind by an earlier block's table): no bits
+constexpr uint32_t kEntryBitsMask = 0x0F;
+constexpr uint32_t kEntryGivesShift = 8;
+constexpr uint32_t kGivesShortRun = 0x81;
+constexpr uint32_t kGivesLongRun = 0x82;
+constexpr uint32_t kGivesSlow = 0xFF;
+constexpr uint16_t kSlowLengthEntry = kGivesSlow << kEntryGivesShift;
 
 void ResolveLengthEntries(const FilterContext& context, uint16_t* entries) {
+    static_assert(kStaticPosTableBits <= kEntryBitsMask, "a code of the table's bits fits the entry");
     const uint8_t* const lengthLengths = context.buffers.posLengths;
-    ResolveByRuns(context.buffers.posTable, kPosTableCount, entries, [lengthLengths](uint16_t sym) {
-        return sym >= kStaticLengthSymbolCount ? kSlowLength : static_cast<uint16_t>(sym | lengthLengths[sym] << 8);
+    ResolveByRuns(context.buffers.posTable, kPosTableCount, entries, [lengthLengths](uint16_t sym) -> uint16_t {
+        if (sym >= kStaticLengthSymbolCount) return kSlowLengthEntry;
+        const uint32_t bits = lengthLengths[sym];
+        if (bits > static_cast<uint32_t>(kStaticPosTableBits)) return kSlowLengthEntry;
+        const uint32_t gives = sym > kLongZeroRun    ? sym - kLengthSymbolBias
+                               : sym == kLongZeroRun  ? kGivesLongRun
+                               : sym == kShortZeroRun ? kGivesShortRun
+                                                      : 0u;
+        return static_cast<uint16_t>(gives << kEntryGivesShift | bits);
     });
 }
 
-// Lengths from index i on, up to `end`, on the bits held in locals while the
-// block read ahead holds kFastInputMargin more bytes (a length takes at most
-// 8 + 9 bits, so no bit beyond the data is consumed and no read is issued);
-// stops before a length code longer than the table's bits. The next index.
+// The held lengths are taken in turns of kHeldTurnCodes codes on one top-up
+// of the bits held in locals (56 bits at the least): the turn's codes, and a
+// zero run's bits after the last of them. A zero run ends its turn, so the
+// codes of a turn give at most one length each.
+constexpr uint32_t kHeldTurnCodes = 5;
+constexpr uint32_t kHeldTurnBits = kHeldTurnCodes * kStaticPosTableBits + kLongRunBits;
+constexpr uint32_t kLeastBitsAfterTopUp = 56;
+
+// Lengths from index i on, in whole turns below `end`, while the block read
+// ahead holds a turn's bytes and a top-up (so no bit beyond the data is
+// consumed and no read is issued); stops before a code the careful step
+// takes. The next index.
 uint32_t ReadHeldCodeLengths(FilterContext& context, const uint16_t* entries, uint32_t i, uint32_t end,
                              StaticCodeLengthsBySize& sorted) {
-    static_assert(FastInputMarginFor(kStaticPosTableBits + 9) <= kFastInputMargin,
-                  "a length code and its run bits, then a top-up, fit the margin");
+    static_assert(kHeldTurnBits <= kLeastBitsAfterTopUp, "a turn's codes and a run's bits fit one top-up");
+    constexpr uint32_t kHeldMargin = FastInputMarginFor(kHeldTurnBits);
+    static_assert(kHeldMargin <= kFastInputMargin, "a turn and its top-up fit the margin");
     uint8_t* const codeLengths = context.buffers.codeLengths;
     const uint32_t readEnd = context.readEnd;
     FastBits bits(context);
-    while (i < end && bits.pos + kFastInputMargin <= readEnd) {
-        const uint16_t entry = entries[bits.Peek16() >> (16 - kStaticPosTableBits)];
-        if (entry == kSlowLength) break;
-        const uint16_t sym = entry & 0xFF;
-        bits.Consume(entry >> 8);
-        if (sym > kLongZeroRun) {
-            codeLengths[i] = static_cast<uint8_t>(sym - kLengthSymbolBias);
-            sorted.Add(static_cast<uint16_t>(i), sym - kLengthSymbolBias);
-            ++i;
-            continue;
+    bits.LeaveRoomForRefill();
+    while (i + kHeldTurnCodes <= end && bits.pos + kHeldMargin <= readEnd) {
+        bits.RefillBelow64();
+#pragma GCC unroll 5
+        for (uint32_t code = 0; code < kHeldTurnCodes; ++code) {
+            const uint32_t entry = entries[bits.buffer >> (64 - kStaticPosTableBits)];
+            bits.Take(entry & kEntryBitsMask);
+            const uint32_t gives = entry >> kEntryGivesShift;
+            if (gives - 1u < kLongestCode) {
+                codeLengths[i] = static_cast<uint8_t>(gives);
+                sorted.Add(static_cast<uint16_t>(i), gives);
+                ++i;
+                continue;
+            }
+            if (gives == 0) {
+                codeLengths[i] = 0;
+                ++i;
+                continue;
+            }
+            if (gives == kGivesSlow) {
+                bits.Store(context);
+                return i;
+            }
+            const bool shortRun = gives == kGivesShortRun;
+            const uint32_t runBits = shortRun ? kShortRunBits : kLongRunBits;
+            const auto run = static_cast<uint32_t>(bits.buffer >> (64 - runBits));
+            bits.Take(runBits);
+            const uint32_t zeros = run + (shortRun ? kShortRunBase : kLongRunBase);
+            std::fill_n(codeLengths + i, std::min<uint32_t>(zeros, kStaticCodeSymbolCount - i), uint8_t{0});
+            i += zeros;
+            break;
         }
-        const uint32_t zeros = sym == kOneZeroLength ? 1u : sym == kShortZeroRun ? bits.Read(4) + 3u : bits.Read(9) + 20u;
-        std::fill_n(codeLengths + i, std::min<uint32_t>(zeros, kStaticCodeSymbolCount - i), uint8_t{0});
-        i += zeros;
     }
     bits.Store(context);
     return i;
@@ -187,8 +236,8 @@ void ReadCodeLengths(FilterContext& context) {
         ConsumeBits(context.buffers.posLengths[sym], context);
         if (sym <= kLongZeroRun) {
             uint32_t zeros = sym == kOneZeroLength ? 1u
-                             : sym == kShortZeroRun ? ReadBits(4, context) + 3u
-                                                    : ReadBits(9, context) + 20u;
+                             : sym == kShortZeroRun ? ReadBits(kShortRunBits, context) + kShortRunBase
+                                                    : ReadBits(kLongRunBits, context) + kLongRunBase;
             for (; zeros > 0; --zeros, ++i) {
                 if (i < static_cast<uint32_t>(kStaticCodeSymbolCount)) codeLengths[i] = 0;
             }
