@@ -1,13 +1,16 @@
 // A static block's code length list, read through length codes of every
 // shape: short codes the reader takes several to a refill, codes that go on
 // in the tree, zero runs at any place, lists that end anywhere and data that
-// crosses the end of a block read ahead.
+// crosses the end of a block read ahead; by its reader alone and as the
+// decoder reads a whole block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <vector>
 
+#include "extract/method_table.h"
+#include "huffman/huffman_tables.h"
 #include "huffman/static_codes.h"
 #include "tests/huffman/huffman_test_support.h"
 #include "tests/huffman/static_encoder.h"
@@ -15,7 +18,6 @@
 using lzhtest::BitString;
 using lzhtest::OpenContext;
 using lzhtest::PutLengthField;
-using lzhtest::StartReading;
 
 namespace {
 
@@ -52,6 +54,16 @@ void PutItem(BitString& bits, const ListItem& item, const std::vector<uint8_t>& 
     }
 }
 
+// Starts a -lh5- member on `bytes` and passes over the first `leadBytes`.
+void StartLh5After(OpenContext& open, const std::vector<uint8_t>& bytes, uint32_t leadBytes) {
+    FilterContext& c = open.ctx();
+    c.dictBits = DictionaryBits(kMethodLh5);
+    open.SetInput(bytes);
+    StartPackedData(static_cast<uint32_t>(bytes.size()), c);
+    StartStatic(c);
+    for (uint32_t b = 0; b < leadBytes; ++b) ReadBits(8, c);
+}
+
 TEST(CodeLengthList, ComesOutAsSentWithTheBitsAfterItInPlace) {
     std::mt19937 random(20261225);
     for (int round = 0; round < 400; ++round) {
@@ -75,11 +87,13 @@ TEST(CodeLengthList, ComesOutAsSentWithTheBitsAfterItInPlace) {
         }
         expected.resize(kStaticCodeSymbolCount, 0);
 
-        // Half of the lists start close to the end of the first block read
-        // ahead, behind bits read before them.
+        // A block of one code: half of them start close to the end of the
+        // first block read ahead, behind bits read before them. Its position
+        // code has one symbol and no bits.
         BitString bits;
         const uint32_t leadBytes = round % 2 == 0 ? 0 : kIoBufferSize - 400 + random() % 400;
         for (uint32_t b = 0; b < leadBytes; ++b) bits.Put(random() & 0xFF, 8);
+        bits.Put(1, 16);
         bits.Put(19, 5);
         for (int s = 0; s < 19; ++s) {
             PutLengthField(bits, lengthLengths[static_cast<size_t>(s)]);
@@ -87,15 +101,17 @@ TEST(CodeLengthList, ComesOutAsSentWithTheBitsAfterItInPlace) {
         }
         bits.Put(sent, 9);
         for (const ListItem& item : items) PutItem(bits, item, lengthLengths, lengthCodes);
-        const uint32_t after = random() & 0xFFFF;
-        bits.Put(after, 16);
-        const uint32_t trailingBytes = random() % 40;
+        const uint16_t onlyPosition = static_cast<uint16_t>(random() % 14);
+        bits.Put(0, 4).Put(onlyPosition, 4);
+        const uint32_t trailingBytes = 4 + random() % 40;  // a code and 16 bits after it
         for (uint32_t b = 0; b < trailingBytes; ++b) bits.Put(random() & 0xFF, 8);
+        const std::vector<uint8_t> bytes = bits.Bytes();
 
-        OpenContext open;
-        StartReading(open, bits);
-        FilterContext& c = open.ctx();
-        for (uint32_t b = 0; b < leadBytes; ++b) ReadBits(8, c);
+        // The block's readers one by one.
+        OpenContext one;
+        StartLh5After(one, bytes, leadBytes);
+        FilterContext& c = one.ctx();
+        EXPECT_EQ(ReadBits(16, c), 1);
         ReadPosLengths(19, 5, 3, c);
         ASSERT_EQ(c.tableCorrupt, 0) << "round " << round;
         std::fill_n(c.buffers.codeLengths, kStaticCodeSymbolCount, uint8_t{7});
@@ -103,8 +119,24 @@ TEST(CodeLengthList, ComesOutAsSentWithTheBitsAfterItInPlace) {
         for (uint32_t s = 0; s < kStaticCodeSymbolCount; ++s) {
             ASSERT_EQ(c.buffers.codeLengths[s], expected[s]) << "round " << round << ", length " << s;
         }
-        EXPECT_EQ(ReadBits(16, c), after) << "round " << round;
+        ReadPosLengths(14, 4, -1, c);
+        ASSERT_EQ(c.buffers.posTable[0], onlyPosition) << "round " << round;
+        const int corrupt = c.tableCorrupt;
+        c.codesLeftInBlock = 1;
+        const uint16_t code = DecodeCodeStatic(c);
+        const uint16_t after = ReadBits(16, c);
         EXPECT_EQ(c.dataExhausted, 0) << "round " << round;
+
+        // The whole block as the decoder reads it.
+        OpenContext whole;
+        StartLh5After(whole, bytes, leadBytes);
+        FilterContext& w = whole.ctx();
+        std::fill_n(w.buffers.codeLengths, kStaticCodeSymbolCount, uint8_t{7});
+        EXPECT_EQ(DecodeCodeStatic(w), code) << "round " << round;
+        EXPECT_EQ(w.tableCorrupt, corrupt) << "round " << round;
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), w.buffers.codeLengths)) << "round " << round;
+        EXPECT_EQ(ReadBits(16, w), after) << "round " << round;
+        EXPECT_EQ(w.dataExhausted, 0) << "round " << round;
     }
 }
 
