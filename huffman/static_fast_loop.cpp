@@ -143,7 +143,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
             uint64_t word;
             std::memcpy(&word, in, 8);
             buffer |= __builtin_bswap64(word) >> (count & 63);
-            in += 7u - ((count >> 3) & 7u);
+            in += kTurnReadBytes - ((count >> 3) & 7u);
             count |= 56;
             if constexpr (kByteCodes) {
                 if ((entry & kEntryKindAndLength) == kByteLiteralEntry) {
