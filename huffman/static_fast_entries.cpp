@@ -13,15 +13,6 @@ namespace {
 
 constexpr uint16_t kLargestFastPosSymbol = 16;  // its distance where the low bits are 0, 2^15 + 1, fits 16 bits
 
-// The entry of symbol `sym` of the alphabet with a code of `length` bits:
-// a literal's byte, or a match's length less 3 with the match flag.
-constexpr uint16_t CodeEntryOf(uint16_t sym, uint32_t length) {
-    static_assert(kStaticFirstMatchCode == 0x100 && kStaticCodeSymbolCount <= 0x200,
-                  "symbols from 256 on are matches, their length less 3 in the low byte");
-    const uint32_t match = sym >> 8;
-    return static_cast<uint16_t>(((sym & 0xFFu) << kFastCodeValueShift) | (match * kFastEntryMatch) | length);
-}
-
 uint16_t ResolveCodeEntry(uint16_t sym, const uint8_t* codeLengths) {
     if (sym >= kStaticCodeSymbolCount) return kFastEntrySlow;  // a node: the code goes on in the tree
     const uint32_t length = codeLengths[sym];

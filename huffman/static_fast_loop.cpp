@@ -22,9 +22,11 @@ namespace {
 // A turn takes up to four literals one after another, or a literal and a
 // match, or a match, on the bits of one top-up: four codes and the lookup
 // after them take at most 60 of its 64 bits, a literal, a match with its
-// position and the lookup after them at most 59. In a block whose literals
-// have codes of eight bits (data that packs no further), a turn may take six
-// such literals at once instead (kByteRunCodes).
+// position and the lookup after them at most 63 (the match's code may be one
+// of up to 16 bits that goes on below the table, ResolveLongCode; a literal
+// of such a code ends its turn). In a block whose literals have codes of
+// eight bits (data that packs no further), a turn may take six such literals
+// at once instead (kByteRunCodes).
 constexpr uint32_t kChainLiterals = 4;
 static_assert((kChainLiterals + 1) * kStaticCodeTableBits <= 64, "four literals and the next lookup fit a top-up");
 
@@ -59,6 +61,7 @@ struct StaticTurns {
     uint32_t inputLimit;  // turns start below it: the block read ahead has kStaticInputMargin bytes left
     uint32_t codesLeft;
     const StaticFastEntries* entries;  // one pointer: the position entries stand behind the code entries
+    const DecoderBuffers* buffers;     // the code table and its tree, for codes longer than the table's bits
 };
 
 // The static fast loop's turns each top the buffer up once, from the bytes at
@@ -81,7 +84,8 @@ struct PendingMatch {
 // Unchecked turns of the static fast loop: each decodes one code (and after a
 // literal the codes that the topped-up buffer also holds) by its resolved
 // entry and puts its bytes in the window, with nothing to flush, no final
-// match to cut and no read to issue. Stops before a slow code, at the limits,
+// match to cut and no read to issue. Stops before a code that the careful
+// decoder must take (one that ResolveLongCode leaves slow), at the limits,
 // or at a match it cannot finish, which it hands back. Aligned to a cache
 // line, so that where its loop falls does not move with the code before it
 // (that alone made a difference of 1-2 %).
@@ -195,9 +199,21 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
                     continue;
                 }
             }
-            if ((entry & kFastEntrySlow) != 0) {
-                stopped = true;
-                break;
+            if ((entry & kFastEntrySlow) != 0) [[unlikely]] {
+                // Inline, not called: a call here would cost the turn's
+                // values their registers.
+                entry = ResolveLongCode(*turns.buffers, buffer);
+                if ((entry & kFastEntrySlow) != 0) {
+                    stopped = true;
+                    break;
+                }
+                if ((entry & kFastEntryMatch) == 0) {
+                    take(entry);
+                    --codesLeft;
+                    *out++ = LiteralOf(entry);
+                    entry = peek();
+                    continue;
+                }
             }
             take(entry);
             --codesLeft;
@@ -276,7 +292,8 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
                               matchEnd > kTurnOutput ? std::min(literalLimit, matchEnd - kTurnOutput) : 0u,
                               f.readEnd - kStaticInputMargin,
                               codesLeft,
-                              &entries};
+                              &entries,
+                              &c.buffers};
             // Turns whose matches all fit, then those that test each match
             // (near the window's end and the member's).
             const bool byteCodes = (entries.pos[0].taken & kFastPosByteCodes) != 0;

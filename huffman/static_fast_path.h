@@ -20,9 +20,12 @@
 // A resolved code entry, 16 bits (the table of 4,096 stays small beside the
 // window and the block read ahead):
 //   bits 0..3    the code's length in bits (at most kStaticCodeTableBits)
-//   bit 6        kFastEntrySlow: the careful decoder takes this code
+//   bit 6        kFastEntrySlow: the code goes on below the table (or the
+//                careful decoder takes it)
 //   bit 7        kFastEntryMatch: a match code; else a literal
 //   bits 8..15   the literal byte, or the match length less 3 (symbol - 256)
+// The entry of a code of 13 to 16 bits, which ResolveLongCode makes from the
+// tree below a slow entry, is laid out alike, its length in bits 0..4.
 // A resolved position entry (StaticPosEntry), four 16-bit fields, each
 // read on its own, so that a match takes no shifts to part them:
 //   taken     bits 0..4  the bits the position takes: its code (at most
@@ -44,6 +47,18 @@ inline constexpr uint32_t kFastEntryLengthMask = 0x1F;
 inline constexpr uint32_t kFastEntrySlow = 1u << 6;
 inline constexpr uint32_t kFastEntryMatch = 1u << 7;
 inline constexpr uint32_t kFastPosByteCodes = 1u << 7;
+
+// The longest code the fast loop takes, by ResolveLongCode past the table.
+inline constexpr uint32_t kStaticLongestFastCode = 16;
+
+// The entry of symbol `sym` of the alphabet with a code of `length` bits:
+// a literal's byte, or a match's length less 3 with the match flag.
+constexpr uint16_t CodeEntryOf(uint16_t sym, uint32_t length) {
+    static_assert(kStaticFirstMatchCode == 0x100 && kStaticCodeSymbolCount <= 0x200,
+                  "symbols from 256 on are matches, their length less 3 in the low byte");
+    const uint32_t match = sym >> 8;
+    return static_cast<uint16_t>(((sym & 0xFFu) << kFastCodeValueShift) | (match * kFastEntryMatch) | length);
+}
 
 // Builds codeTable from codeLengths (as BuildDecodeTable does) and
 // fastEntries.code with it.
@@ -91,9 +106,10 @@ inline void ResolveByRuns(const uint16_t* table, uint32_t count, Entry* out, Res
     for (; i < count; ++i) one(i);
 }
 
-// The bits one turn of the fast loop takes at most: a code, a position code
-// and its low bits, each within its table's bits.
-inline constexpr int32_t kStaticTurnBits = kStaticCodeTableBits + kStaticPosTableBits + 15;
+// The bits one turn of the fast loop takes at most after a literal: a code
+// (ResolveLongCode's at most), a position code within its table's bits and
+// its low bits.
+inline constexpr int32_t kStaticTurnBits = kStaticLongestFastCode + kStaticPosTableBits + 15;
 
 // The next code's entry; the caller consumes its length unless it is slow.
 __attribute__((always_inline)) inline uint32_t PeekCodeEntry(const StaticFastEntries& entries, const FastBits& bits) {
@@ -141,4 +157,23 @@ __attribute__((always_inline)) inline bool TryDecodePosStatic(const StaticFastEn
     bits.buffer <<= (entry.taken & 63);
     bits.count -= static_cast<int32_t>(entry.taken & kFastEntryLengthMask);
     return true;
+}
+
+// The entry of the code at the top of `buffer` whose table entry is slow: a
+// code of 13 to 16 bits that goes on in the tree below its first twelve, the
+// walk taking the bits after them as DecodeCodeStatic's does, and the code's
+// length that of codeLengths. kFastEntrySlow where DecodeCodeStatic must take
+// it: a walk that breaks or goes past 16 bits, or a symbol whose length is
+// not 13 to 16.
+inline uint32_t ResolveLongCode(const DecoderBuffers& buffers, uint64_t buffer) {
+    uint16_t sym = buffers.codeTable[buffer >> (64 - kStaticCodeTableBits)];
+    uint64_t below = buffer << kStaticCodeTableBits;  // the walk's next bit at the top
+    for (uint32_t step = 0; sym >= kStaticCodeSymbolCount; ++step, below <<= 1) {
+        if (step == kStaticLongestFastCode - kStaticCodeTableBits || sym >= kTreeNodeCount) return kFastEntrySlow;
+        sym = (below >> 63) != 0 ? buffers.treeRight[sym] : buffers.treeLeft[sym];
+    }
+    const uint32_t length = buffers.codeLengths[sym];
+    if (length <= static_cast<uint32_t>(kStaticCodeTableBits) || length > kStaticLongestFastCode)
+        return kFastEntrySlow;
+    return CodeEntryOf(sym, length);
 }

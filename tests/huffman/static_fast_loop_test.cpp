@@ -111,6 +111,73 @@ TEST_P(StaticFastLoop, DecodesRunsOfEightBitLiteralsAsTheModelDoes) {
     for (size_t i = 0; i < output.size(); ++i) ASSERT_EQ(output[i], expected[i]) << "byte " << i;
 }
 
+// A complete alphabet with codes of 10 to 16 bits beside those of 8 and 9:
+// one leaf of the complete code of 503 symbols split again and again, its
+// last two codes of 16 bits. The long codes go to literals and to matches,
+// short and long.
+struct LongCode {
+    uint16_t symbol;
+    uint8_t length;
+};
+constexpr LongCode kLongCodes[] = {{'q', 10},       {256 + 200 - 3, 11}, {'Z', 12},        {256 + 4 - 3, 13},
+                                   {0xF7, 14},      {256 + 256 - 3, 15}, {'k', 16},        {256 + 17 - 3, 16}};
+
+std::vector<uint8_t> LongCodeLengths() {
+    std::vector<uint8_t> lengths(510, 0);
+    for (const LongCode& code : kLongCodes) lengths[code.symbol] = code.length;
+    const std::vector<uint8_t> rest = lzhtest::CompleteCodeLengths(503);  // 9 of 8 bits, 494 of 9
+    size_t next = 0;
+    for (uint8_t& length : lengths)
+        if (length == 0) length = rest[next++];
+    return lengths;
+}
+
+// Codes of 13 to 16 bits, which go on in the tree below the table's twelve,
+// wherever a turn meets them: first in a turn, after a literal, one after
+// another, as literals and as matches, across block ends and the window's.
+TEST_P(StaticFastLoop, DecodesCodesOfUpToSixteenBitsAsTheModelDoes) {
+    const FastLoopCase& param = GetParam();
+    const uint32_t windowSize = 1u << DictionaryBits(param.methodId);
+    std::mt19937 random(param.methodId + 200);
+    std::vector<Item> items;
+    size_t produced = 0;
+    auto distance = [&]() -> uint32_t {
+        return random() % 4 == 0 ? 1 + random() % 8 : 1 + random() % windowSize;
+    };
+    while (produced < 4 * windowSize + 1000) {
+        const uint32_t pick = random() % 16;
+        if (pick < std::size(kLongCodes)) {
+            const LongCode& code = kLongCodes[pick];
+            if (code.symbol < 256) {
+                items.push_back(lzhtest::Lit(static_cast<uint8_t>(code.symbol)));
+                ++produced;
+            } else {
+                items.push_back(lzhtest::Match(distance(), code.symbol - 253u));
+                produced += code.symbol - 253u;
+            }
+        } else if (pick < 13) {
+            items.push_back(lzhtest::Lit(static_cast<uint8_t>('a' + random() % 8)));
+            ++produced;
+        } else {
+            const uint32_t length = 5 + random() % 10;
+            items.push_back(lzhtest::Match(distance(), length));
+            produced += length;
+        }
+    }
+    const std::vector<uint8_t> expected = lzhtest::Model(items, lzhtest::SpaceWindow(windowSize));
+
+    OpenContext open;
+    lzhtest::PrepareMember(open, param.methodId,
+                           EncodeStatic(items, param.posSymbols, param.posCountBits, param.perBlock, LongCodeLengths()),
+                           static_cast<uint32_t>(expected.size()));
+    DecodeMember(open.ctx());
+    EXPECT_EQ(open.ctx().errorFlag, 0);
+    EXPECT_EQ(open.recorder().abortCodes(), std::vector<uint32_t>{});
+    const std::vector<uint8_t> output = lzhtest::Output(open);
+    ASSERT_EQ(output.size(), expected.size());
+    for (size_t i = 0; i < output.size(); ++i) ASSERT_EQ(output[i], expected[i]) << "byte " << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, StaticFastLoop,
                          testing::Values(FastLoopCase{kMethodLh4, 14, 4, 65535}, FastLoopCase{kMethodLh5, 14, 4, 1000},
                                          FastLoopCase{kMethodLh6, 16, 5, 65535}, FastLoopCase{kMethodLh7, 17, 5, 777},
