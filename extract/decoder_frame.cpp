@@ -28,7 +28,8 @@ template <DecodeCodeFn DecodeCodeOf, DecodePositionFn DecodePositionOf, uint16_t
 Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
     const uint32_t originalSize = c.header.originalSize;
     const uint32_t windowSize = c.windowSize;
-    const uint32_t mask = windowSize - 1;
+    const uint32_t ringSize = c.ringSize;
+    const uint32_t mask = ringSize - 1;
     uint8_t* const window = c.buffers.window;
     while (c.decodedCount < originalSize) {
         // Told by the entry's flag: a function's address is no constant
@@ -43,7 +44,7 @@ Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
         if (code <= 0xFF) {
             window[c.windowPos++] = static_cast<uint8_t>(code);
             ++c.decodedCount;
-            if (c.windowPos == windowSize && FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
+            if ((c.windowPos & (windowSize - 1)) == 0 && FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
             continue;
         }
         uint32_t length = static_cast<uint32_t>(code - kMatchLengthBase);
@@ -53,7 +54,7 @@ Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
         // A final match never carries the output past the original size.
         length = std::min(length, originalSize - c.decodedCount);
         c.decodedCount += length;
-        if (FitsShortCopy(windowSize, c.windowPos, source, length)) {
+        if (FitsShortCopyInWindow(windowSize, ringSize, c.windowPos, source, length)) {
             CopyShortMatch(window, c.windowPos, source, length);
             c.windowPos += length;
         } else if (CopyMatch(c, source, length, flushed) == Flow::kStop) {
@@ -104,7 +105,10 @@ namespace {
 
 void DecodeInWindow(FilterContext& c) {
     StartPackedData(MemberDataSize(c.header), c);
-    std::memset(c.buffers.window, kWindowFill, c.windowSize);
+    // Before the member's first byte the history is spaces: the window's
+    // size of them, at the ring's end, where a match reaches back from the
+    // ring's start.
+    std::memset(c.buffers.window + c.ringSize - c.windowSize, kWindowFill, c.windowSize);
     // Nothing of the previous member carries over; -lz5- does not prime the
     // BitReader, so the frame clears the data flags itself. A table build
     // leaves the entries it does not write as they were, so the decode tables
@@ -122,8 +126,10 @@ void DecodeInWindow(FilterContext& c) {
     // decoded is written.
     if (c.tableCorrupt != 0) HostAbortWithError(c, LZH_ERROR_INVALID_DATA);
 
-    // What was decoded is written, also when the data stopped short.
-    if (c.windowPos > 0 && !WriteWindow(c, c.windowPos)) return;
+    // What was decoded is written, also when the data stopped short: the
+    // bytes after the last full window.
+    const uint32_t held = c.windowPos & (c.windowSize - 1);
+    if (held > 0 && !WriteWindow(c, c.windowPos - held, held)) return;
     if (DataStopped(c)) c.errorFlag = 1;
     ReportDone(c);
 }
@@ -135,7 +141,13 @@ void DecodeInWindow(FilterContext& c) {
 void DecodeMember(FilterContext& c) {
     c.dictBits = DictionaryBits(c.header.methodId);
     c.windowSize = 1u << c.dictBits;
+    c.ringSize = c.windowSize;
     if (c.windowSize <= kWindowBufferSize) {
+        // A method whose matches name distances alone keeps its history
+        // round the whole buffer: its fast loop then writes on across the
+        // ends of windows, which are written once it returns.
+        if (c.header.methodId < kMethodCount && kMethodFacts[c.header.methodId].ringsRoundBuffer)
+            c.ringSize = kWindowBufferSize;
         DecodeInWindow(c);
         return;
     }

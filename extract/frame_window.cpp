@@ -6,23 +6,23 @@
 #include "extract/progress_report.h"
 #include "filter/host_calls.h"
 
-// Writes the window's first `count` bytes; a written count that differs from
-// `count` is a failure.
-bool WriteWindow(FilterContext& c, uint32_t count) {
+// Writes `count` bytes of the ring from index `start`; a written count that
+// differs from `count` is a failure.
+bool WriteWindow(FilterContext& c, uint32_t start, uint32_t count) {
     InputTell(c);
-    if (OutputWrite(c, c.buffers.window, count) != count) {
+    if (OutputWrite(c, c.buffers.window + start, count) != count) {
         c.errorFlag = 1;
         return false;
     }
     return true;
 }
 
-// The window is full: write it whole and report progress. Stops on a failed
-// write (no further report) or when the host cancels.
-Flow FlushWindow(FilterContext& c, uint32_t& flushed) {
-    if (!WriteWindow(c, c.windowSize)) return Flow::kStop;
+// The full window that starts at ring index `start`: write it and report
+// progress. Stops on a failed write (no further report) or when the host
+// cancels.
+Flow WriteFullWindow(FilterContext& c, uint32_t start, uint32_t& flushed) {
+    if (!WriteWindow(c, start, c.windowSize)) return Flow::kStop;
     flushed += c.windowSize;
-    c.windowPos = 0;
     if (ReportProgress(c, ProgressPercentage(flushed, c.header.originalSize))) {
         c.errorFlag = 1;
         return Flow::kStop;
@@ -30,14 +30,22 @@ Flow FlushWindow(FilterContext& c, uint32_t& flushed) {
     return Flow::kGoOn;
 }
 
-// Copies `length` bytes from window index `source` to windowPos, in the order
+// A window is full (windowPos has reached the end of one): write it, as
+// WriteFullWindow, and at the ring's end start again at 0.
+Flow FlushWindow(FilterContext& c, uint32_t& flushed) {
+    const Flow flow = WriteFullWindow(c, c.windowPos - c.windowSize, flushed);
+    if (c.windowPos == c.ringSize) c.windowPos = 0;
+    return flow;
+}
+
+// Copies `length` bytes from ring index `source` to windowPos, in the order
 // of a byte-by-byte copy (a source that overlaps its destination repeats the
-// bytes just written), flushing each time the window fills.
+// bytes just written), flushing each time a window fills.
 Flow CopyMatch(FilterContext& c, uint32_t source, uint32_t length, uint32_t& flushed) {
     uint8_t* window = c.buffers.window;
-    const uint32_t mask = c.windowSize - 1;
+    const uint32_t mask = c.ringSize - 1;
     while (length > 0) {
-        uint32_t run = std::min({length, c.windowSize - c.windowPos, c.windowSize - source});
+        uint32_t run = std::min({length, RoomInWindow(c.windowSize, c.windowPos), c.ringSize - source});
         if (source < c.windowPos && c.windowPos - source < run) {
             for (uint32_t i = 0; i < run; ++i) window[c.windowPos + i] = window[source + i];
         } else {
@@ -46,7 +54,7 @@ Flow CopyMatch(FilterContext& c, uint32_t source, uint32_t length, uint32_t& flu
         c.windowPos += run;
         source = (source + run) & mask;
         length -= run;
-        if (c.windowPos == c.windowSize && FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
+        if ((c.windowPos & (c.windowSize - 1)) == 0 && FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
     }
     return Flow::kGoOn;
 }

@@ -1,6 +1,13 @@
 // The window as the frame writes it, for the frame and for the methods' fast
 // loops: each full window written and progress reported, the copy of a match
 // that may wrap or fill the window, and the frame's state in locals (FastFrame).
+//
+// The history runs round a ring of ringSize bytes, windowSize or a multiple
+// of it (the static methods take the whole window buffer), and the output
+// goes in windows of windowSize bytes: a window is full, and written, where
+// windowPos reaches a multiple of windowSize; at ringSize it starts again at
+// 0. With a ring of the window's size that is the window written whole each
+// time it fills.
 #pragma once
 
 #include <algorithm>
@@ -14,18 +21,36 @@
 // How a flush or the decoding loop ended.
 enum class Flow { kGoOn, kStop };
 
-// Writes the window's first `count` bytes; a written count that differs from
-// `count` is a failure.
-bool WriteWindow(FilterContext& c, uint32_t count);
+// Writes `count` bytes of the ring from index `start`; a written count that
+// differs from `count` is a failure.
+bool WriteWindow(FilterContext& c, uint32_t start, uint32_t count);
 
-// The window is full: write it whole and report progress. Stops on a failed
-// write (no further report) or when the host cancels.
+// The full window that starts at ring index `start`: write it and report
+// progress. Stops on a failed write (no further report) or when the host
+// cancels.
+Flow WriteFullWindow(FilterContext& c, uint32_t start, uint32_t& flushed);
+
+// A window is full (windowPos has reached the end of one): write it, as
+// WriteFullWindow, and at the ring's end start again at 0.
 Flow FlushWindow(FilterContext& c, uint32_t& flushed);
 
-// Copies `length` bytes from window index `source` to windowPos, in the order
+// The bytes from windowPos to the end of its window, where a flush is due.
+inline uint32_t RoomInWindow(uint32_t windowSize, uint32_t windowPos) {
+    return windowSize - (windowPos & (windowSize - 1));
+}
+
+// Copies `length` bytes from ring index `source` to windowPos, in the order
 // of a byte-by-byte copy (a source that overlaps its destination repeats the
-// bytes just written), flushing each time the window fills.
+// bytes just written), flushing each time a window fills.
 Flow CopyMatch(FilterContext& c, uint32_t source, uint32_t length, uint32_t& flushed);
+
+// Whether a match from ring index `source` to windowPos takes the short copy:
+// its destination clear of its window's end, its source of the ring's.
+inline bool FitsShortCopyInWindow(uint32_t windowSize, uint32_t ringSize, uint32_t windowPos, uint32_t source,
+                                  uint32_t length) {
+    return length + kShortCopySlack <= RoomInWindow(windowSize, windowPos) &&
+           FitsShortCopy(ringSize, windowPos, source, length);
+}
 
 // The member's data stopped: it ran out, or a table proved corrupt.
 inline bool DataStopped(const FilterContext& c) { return c.tableCorrupt != 0 || c.dataExhausted != 0; }
@@ -38,6 +63,7 @@ struct FastFrame {
     uint32_t& flushed;
     const uint32_t originalSize;
     const uint32_t windowSize;
+    const uint32_t ringSize;
     uint8_t* const window;
     FastBits bits;
     uint32_t readEnd;
@@ -49,6 +75,7 @@ struct FastFrame {
           flushed(flushedBytes),
           originalSize(context.header.originalSize),
           windowSize(context.windowSize),
+          ringSize(context.ringSize),
           window(context.buffers.window),
           bits(context),
           readEnd(context.readEnd),
@@ -72,10 +99,10 @@ struct FastFrame {
     }
 
     __attribute__((always_inline)) Flow Literal(uint8_t byte) {
-        assert(windowPos < windowSize && decodedCount < originalSize);
+        assert(windowPos < ringSize && decodedCount < originalSize);
         window[windowPos++] = byte;
         ++decodedCount;
-        if (windowPos != windowSize) return Flow::kGoOn;
+        if ((windowPos & (windowSize - 1)) != 0) return Flow::kGoOn;
         Store();
         if (FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
         Load();
@@ -83,16 +110,29 @@ struct FastFrame {
     }
 
     __attribute__((always_inline)) Flow Match(uint32_t length, uint32_t position) {
-        const uint32_t source = (windowPos - position - 1u) & (windowSize - 1);
+        const uint32_t source = (windowPos - position - 1u) & (ringSize - 1);
         length = std::min(length, originalSize - decodedCount);
         decodedCount += length;
-        if (FitsShortCopy(windowSize, windowPos, source, length)) {
+        if (FitsShortCopyInWindow(windowSize, ringSize, windowPos, source, length)) {
             CopyShortMatch(window, windowPos, source, length);
             windowPos += length;
             return Flow::kGoOn;
         }
         Store();
         if (CopyMatch(c, source, length, flushed) == Flow::kStop) return Flow::kStop;
+        Load();
+        return Flow::kGoOn;
+    }
+
+    // The windows that a fast loop's run filled from ring index `start` (the
+    // start of the window it began in) on: written in their order, their
+    // progress reported, before anything else reads or writes.
+    Flow WriteFilledWindows(uint32_t start) {
+        if (windowPos - start < windowSize) return Flow::kGoOn;
+        Store();
+        for (; windowPos - start >= windowSize; start += windowSize) {
+            if (WriteFullWindow(c, start, flushed) == Flow::kStop) return Flow::kStop;
+        }
         Load();
         return Flow::kGoOn;
     }
@@ -113,7 +153,7 @@ struct RoomFrame {
     FilterContext& c;
     uint32_t& flushed;
     uint8_t* const window;
-    const uint32_t windowMask;  // windowSize - 1
+    const uint32_t windowMask;  // ringSize - 1
     FastBits bits;
     uint32_t readLimit;    // turns go on while bits.pos < readLimit
     uint8_t* out;          // window + windowPos
@@ -124,7 +164,7 @@ struct RoomFrame {
         : c(context),
           flushed(flushedBytes),
           window(context.buffers.window),
-          windowMask(context.windowSize - 1),
+          windowMask(context.ringSize - 1),
           bits(context),
           margin_(margin) {
         Count();
@@ -174,7 +214,7 @@ private:
     void Count() {
         out = window + c.windowPos;
         decodedBase = c.decodedCount - c.windowPos;
-        room = std::min(c.windowSize - c.windowPos, c.header.originalSize - c.decodedCount);
+        room = std::min(RoomInWindow(c.windowSize, c.windowPos), c.header.originalSize - c.decodedCount);
         readLimit = c.readEnd >= margin_ ? c.readEnd - margin_ + 1 : 0;
     }
 
@@ -182,7 +222,7 @@ private:
     // member has ended (the loop ends with room 0).
     Flow RoomRanOut() {
         Store();
-        if (c.windowPos == c.windowSize && FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
+        if ((c.windowPos & (c.windowSize - 1)) == 0 && FlushWindow(c, flushed) == Flow::kStop) return Flow::kStop;
         Load();
         return Flow::kGoOn;
     }

@@ -65,6 +65,10 @@ struct MethodEntry {
     // fastRun is set: a flag, since a function's address is no constant
     // where the sanitizer build keeps null checks
     bool hasFastRun;
+    // Its history may run round the whole window buffer, whatever its
+    // window's size: its matches name a distance, not a place in the window,
+    // and its fast loop writes on across the ends of windows.
+    bool ringsRoundBuffer;
 };
 
 // A match's length base: its first match code less the shortest match.
@@ -74,29 +78,29 @@ inline constexpr uint16_t kLz5LengthBase = kLarcMatchCodeBase - kLz5ShortestMatc
 static_assert(kLhLengthBase == kAdaptiveMatchSymbolBias, "-lh1- .. -lh3- codes a length n as n + 253 too");
 
 inline constexpr std::array<MethodEntry, kMethodCount> MethodTable = {{
-    {"-lh0-", kMethodLh0, true, 0, 0, nullptr, nullptr, nullptr, nullptr, false},
+    {"-lh0-", kMethodLh0, true, 0, 0, nullptr, nullptr, nullptr, nullptr, false, false},
     {"-lh1-", kMethodLh1, false, 12, kLhLengthBase, &StartLh1, &DecodeCodeAdaptive, &WidePosition<DecodePosSixBit>,
-     &DecodeAdaptiveRun<true>, true},
+     &DecodeAdaptiveRun<true>, true, false},
     {"-lh2-", kMethodLh2, false, 13, kLhLengthBase, &StartLh2, &DecodeCodeAdaptive, &WidePosition<DecodePosAdaptive>,
-     &DecodeAdaptiveRun<false>, true},
+     &DecodeAdaptiveRun<false>, true, false},
     {"-lh3-", kMethodLh3, false, 13, kLhLengthBase, &StartLh3, &DecodeCodeLh3, &WidePosition<DecodePosSixBit>, nullptr,
-     false},
+     false, false},
     {"-lh4-", kMethodLh4, false, 12, kLhLengthBase, &StartStatic, &DecodeCodeStatic, &DecodePosStatic, &DecodeStaticRun,
-     true},
+     true, true},
     {"-lh5-", kMethodLh5, false, 13, kLhLengthBase, &StartStatic, &DecodeCodeStatic, &DecodePosStatic, &DecodeStaticRun,
-     true},
+     true, true},
     {"-lh6-", kMethodLh6, false, 15, kLhLengthBase, &StartStatic, &DecodeCodeStatic, &DecodePosStatic, &DecodeStaticRun,
-     true},
+     true, true},
     {"-lh7-", kMethodLh7, false, 16, kLhLengthBase, &StartStatic, &DecodeCodeStatic, &DecodePosStatic, &DecodeStaticRun,
-     true},
+     true, true},
     {"-lzs-", kMethodLzs, false, 11, kLzsLengthBase, &StartLzs, &DecodeCodeLzs, &WidePosition<DecodePosLzs>, nullptr,
-     false},
-    {"-lz4-", kMethodLz4, true, 0, 0, nullptr, nullptr, nullptr, nullptr, false},
+     false, false},
+    {"-lz4-", kMethodLz4, true, 0, 0, nullptr, nullptr, nullptr, nullptr, false, false},
     {"-lz5-", kMethodLz5, false, 12, kLz5LengthBase, &StartLz5, &DecodeCodeLz5, &WidePosition<DecodePosLz5>, nullptr,
-     false},
+     false, false},
     // the -lh7- coding with a 2^19-byte dictionary
     {"-lhx-", kMethodLhx, false, 19, kLhLengthBase, &StartStatic, &DecodeCodeStatic, &DecodePosStatic, &DecodeStaticRun,
-     true},
+     true, true},
 }};
 
 constexpr bool EntriesInMethodIdOrder() {
@@ -114,6 +118,7 @@ static_assert(EntriesInMethodIdOrder(), "MethodTable[id] is the entry of MethodI
 struct MethodFacts {
     char string[6];
     bool stored;
+    bool ringsRoundBuffer;
     uint16_t dictionaryBits;
     void (*start)(FilterContext&);
 };
@@ -124,6 +129,7 @@ constexpr std::array<MethodFacts, kMethodCount> FactsOfMethods() {
         const MethodEntry& entry = MethodTable[id];
         for (int i = 0; i < 6; ++i) facts[id].string[i] = entry.string[i];
         facts[id].stored = entry.stored;
+        facts[id].ringsRoundBuffer = entry.ringsRoundBuffer;
         facts[id].dictionaryBits = entry.dictionaryBits;
         facts[id].start = entry.start;
     }

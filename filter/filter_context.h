@@ -96,7 +96,8 @@ struct FilterContext {
     // decoder state: window
     uint16_t dictBits;
     uint32_t windowSize;
-    uint32_t windowPos;
+    uint32_t windowPos;     // 0 .. ringSize - 1
+    uint32_t ringSize;      // the bytes the history runs round: windowSize, or more (a multiple of it)
     uint32_t decodedCount;
     // decoder state: BitReader (see decoding/bit_reader.h)
     uint64_t bitBuffer;      // the next bits of packed data, the next one in bit 63

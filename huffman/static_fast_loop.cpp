@@ -12,12 +12,13 @@
 
 namespace {
 
-// What the unchecked turns work on, in locals: the bits, the window and the
-// limits within which no turn needs a check of its own. Literals go while
-// windowPos is below literalLimit (kTurnLiterals literals then neither fill
-// the window nor pass the original size); a match goes only if it ends at
-// matchEnd at the latest (within the window less the short copy's slack, and
-// within the original size).
+// What the unchecked turns work on, in locals: the bits, the window's ring
+// and the limits within which no turn needs a check of its own. Literals go
+// while windowPos is below literalLimit (kTurnLiterals literals then neither
+// reach the ring's end nor pass the original size); a match goes only if it
+// ends at matchEnd at the latest (within the ring less the short copy's
+// slack, and within the original size). The turns write on across the ends
+// of windows: the frame writes the windows they filled once they return.
 //
 // A turn takes up to four literals one after another, or a literal and a
 // match, or a match, on the bits of one top-up: four codes and the lookup
@@ -53,7 +54,7 @@ static_assert(kTurnOutput >= kTurnLiterals);
 struct StaticTurns {
     FastBits bits;
     uint8_t* window;
-    uint32_t windowSize;
+    uint32_t ringSize;
     uint32_t windowPos;
     uint32_t literalLimit;
     uint32_t matchEnd;
@@ -97,8 +98,8 @@ template <bool kByteCodes, bool kMatchesFit>
 __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& turns) {
     const StaticFastEntries& entries = *turns.entries;
     uint8_t* const window = turns.window;
-    const uint32_t windowSize = turns.windowSize;
-    const uint32_t windowMask = windowSize - 1;
+    const uint32_t ringSize = turns.ringSize;
+    const uint32_t ringMask = ringSize - 1;
     PendingMatch pending;
     // The bits in locals, the read position and the window as pointers. Of
     // `count` only the low six bits are the count of bits: a take subtracts
@@ -142,7 +143,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
             // room for its literals in the window.
             assert(in < inLimit && codesLeft >= kTurnLiterals);
             assert(in + kTopUpBytes <= data + turns.inputLimit + kStaticInputMargin);
-            assert(out + kTurnLiterals <= window + windowSize);
+            assert(out + kTurnLiterals <= window + ringSize);
             // FastBits::RefillBelow64 on the locals: 56..63 bits counted.
             uint64_t word;
             std::memcpy(&word, in, 8);
@@ -234,16 +235,16 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
                 break;
             }
             const auto destination = static_cast<uint32_t>(out - window);
-            assert(destination + length + kShortCopySlack <= windowSize);
-            // The source by the window's mask, not by a test of the distance
-            // against the destination: in the 8 KiB window of -lh5- a source
-            // wraps round to the window's end too often for a branch to
-            // foresee (measured slower).
-            const uint32_t source = (destination - distance) & windowMask;
-            if (source + length + kShortCopySlack <= windowSize) {
+            assert(destination + length + kShortCopySlack <= ringSize);
+            // The source by the ring's mask, not by a test of the distance
+            // against the destination: a source wraps round to the ring's
+            // end too often for a branch to foresee (measured slower with a
+            // ring of the 8 KiB window of -lh5-).
+            const uint32_t source = (destination - distance) & ringMask;
+            if (source + length + kShortCopySlack <= ringSize) {
                 CopyShortMatch(out, window + source, length);
             } else {
-                CopyWrappingMatch(window, windowMask, destination, source, length);
+                CopyWrappingMatch(window, ringMask, destination, source, length);
             }
             out += length;
             entry = peek();
@@ -279,13 +280,15 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
     while (codesLeft != 0 && f.GoesOn(kStaticInputMargin)) {
         PendingMatch pending;
         const uint32_t outputLeft = f.originalSize - f.decodedCount;
-        if (f.windowPos + kTurnLiterals < f.windowSize && outputLeft > kTurnLiterals) {
-            const uint32_t outputEnd = f.windowPos + outputLeft;
-            const uint32_t literalLimit = std::min(f.windowSize - kTurnLiterals, outputEnd - kTurnLiterals);
-            const uint32_t matchEnd = std::min(f.windowSize - kShortCopySlack, outputEnd);
+        if (f.windowPos + kTurnLiterals < f.ringSize && outputLeft > kTurnLiterals) {
+            // Where the output ends, or at most the ring's end.
+            const uint32_t outputEnd = f.windowPos + std::min(outputLeft, f.ringSize - f.windowPos);
+            const uint32_t literalLimit = std::min(f.ringSize - kTurnLiterals, outputEnd - kTurnLiterals);
+            const uint32_t matchEnd = std::min(f.ringSize - kShortCopySlack, outputEnd);
+            const uint32_t windowStart = f.windowPos & ~(f.windowSize - 1);
             StaticTurns turns{f.bits,
                               f.window,
-                              f.windowSize,
+                              f.ringSize,
                               f.windowPos,
                               literalLimit,
                               matchEnd,
@@ -305,6 +308,12 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
             f.decodedCount += turns.windowPos - f.windowPos;
             f.windowPos = turns.windowPos;
             codesLeft = static_cast<uint16_t>(turns.codesLeft);
+            // The windows the turns filled, written before anything else
+            // reads or writes.
+            if (f.WriteFilledWindows(windowStart) == Flow::kStop) {
+                c.codesLeftInBlock = codesLeft;
+                return Flow::kStop;
+            }
             if (pending.length == 0 && (codesLeft == 0 || !f.GoesOn(kStaticInputMargin))) break;
         }
         if (pending.length == 0) {

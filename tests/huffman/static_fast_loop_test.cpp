@@ -5,6 +5,7 @@
 // model gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "tests/extract/extract_fixture.h"
@@ -176,6 +177,67 @@ TEST_P(StaticFastLoop, DecodesCodesOfUpToSixteenBitsAsTheModelDoes) {
     const std::vector<uint8_t> output = lzhtest::Output(open);
     ASSERT_EQ(output.size(), expected.size());
     for (size_t i = 0; i < output.size(); ++i) ASSERT_EQ(output[i], expected[i]) << "byte " << i;
+}
+
+// A member of five windows and a part, which the fast loop decodes on across
+// the windows' ends: each window is written whole, in order, with a report
+// each; a cancel at a report leaves exactly the windows written up to it,
+// though the loop had decoded further.
+TEST_P(StaticFastLoop, WritesEachWindowWholeInOrderAndStopsAtTheCancellingReport) {
+    const FastLoopCase& param = GetParam();
+    if (param.methodId == kMethodLhx) GTEST_SKIP() << "five windows of -lhx- are 2.5 MiB";
+    const uint32_t windowSize = 1u << DictionaryBits(param.methodId);
+    std::mt19937 random(param.methodId + 300);
+    std::vector<Item> items;
+    size_t produced = 0;
+    const size_t size = 5 * windowSize + 123;
+    while (produced < size) {
+        const uint32_t length = static_cast<uint32_t>(std::min<size_t>(3 + random() % 30, size - produced));
+        if (length < 3 || random() % 2 == 0) {
+            items.push_back(lzhtest::Lit(static_cast<uint8_t>('a' + random() % 16)));
+            ++produced;
+        } else {
+            items.push_back(lzhtest::Match(1 + random() % windowSize, length));
+            produced += length;
+        }
+    }
+    const std::vector<uint8_t> expected = lzhtest::Model(items, lzhtest::SpaceWindow(windowSize));
+    const std::vector<uint8_t> packed = EncodeStatic(items, param.posSymbols, param.posCountBits, param.perBlock);
+    struct Run {
+        std::vector<uint32_t> writes;
+        std::vector<uint32_t> reports;
+        std::vector<uint8_t> output;
+        uint16_t errorFlag;
+    };
+    auto decode = [&](size_t cancelAt) {
+        OpenContext open;
+        lzhtest::PrepareMember(open, param.methodId, packed, static_cast<uint32_t>(expected.size()));
+        lzhtest::ProgressLog progress;
+        progress.answer = [cancelAt](size_t call) { return call + 1 == cancelAt ? 1 : 0; };
+        progress.Install(open.ctx());
+        DecodeMember(open.ctx());
+        Run run{{}, progress.reports, lzhtest::Output(open), open.ctx().errorFlag};
+        for (const auto& call : open.output().calls())
+            if (call.kind == lzhhost::StreamCall::kWrite) run.writes.push_back(call.count);
+        return run;
+    };
+
+    const Run whole = decode(0);
+    EXPECT_EQ(whole.errorFlag, 0);
+    EXPECT_EQ(whole.writes, (std::vector<uint32_t>{windowSize, windowSize, windowSize, windowSize, windowSize, 123}));
+    EXPECT_EQ(whole.reports.size(), 6u);
+    EXPECT_TRUE(std::is_sorted(whole.reports.begin(), whole.reports.end()));
+    EXPECT_EQ(whole.reports.back(), 100u);
+    EXPECT_TRUE(whole.output == expected);
+    for (size_t cancelAt : {1, 2, 5}) {
+        const Run cancelled = decode(cancelAt);
+        EXPECT_EQ(cancelled.errorFlag, 1) << cancelAt;
+        EXPECT_EQ(cancelled.writes, std::vector<uint32_t>(cancelAt, windowSize)) << cancelAt;
+        EXPECT_EQ(cancelled.reports, std::vector<uint32_t>(whole.reports.begin(), whole.reports.begin() + cancelAt));
+        EXPECT_TRUE(std::equal(cancelled.output.begin(), cancelled.output.end(), expected.begin()) &&
+                    cancelled.output.size() == cancelAt * windowSize)
+            << cancelAt;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, StaticFastLoop,
