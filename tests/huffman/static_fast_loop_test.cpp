@@ -28,6 +28,19 @@ struct FastLoopCase {
 
 class StaticFastLoop : public testing::TestWithParam<FastLoopCase> {};
 
+// Decodes `packed` as a member of `methodId` through the frame and expects
+// `expected`, with no error.
+void ExpectMember(uint16_t methodId, const std::vector<uint8_t>& packed, const std::vector<uint8_t>& expected) {
+    OpenContext open;
+    lzhtest::PrepareMember(open, methodId, packed, static_cast<uint32_t>(expected.size()));
+    DecodeMember(open.ctx());
+    EXPECT_EQ(open.ctx().errorFlag, 0);
+    EXPECT_EQ(open.recorder().abortCodes(), std::vector<uint32_t>{});
+    const std::vector<uint8_t> output = lzhtest::Output(open);
+    ASSERT_EQ(output.size(), expected.size());
+    for (size_t i = 0; i < output.size(); ++i) ASSERT_EQ(output[i], expected[i]) << "byte " << i;
+}
+
 TEST_P(StaticFastLoop, DecodesEveryKindOfMatchAsTheModelDoes) {
     const FastLoopCase& param = GetParam();
     const uint32_t windowSize = 1u << DictionaryBits(param.methodId);
@@ -56,15 +69,7 @@ TEST_P(StaticFastLoop, DecodesEveryKindOfMatchAsTheModelDoes) {
     std::vector<uint8_t> expected = lzhtest::Model(items, lzhtest::SpaceWindow(windowSize));
     expected.erase(expected.end() - 200, expected.end());  // the last match is cut by the original size
 
-    OpenContext open;
-    lzhtest::PrepareMember(open, param.methodId, EncodeStatic(items, param.posSymbols, param.posCountBits, param.perBlock),
-                           static_cast<uint32_t>(expected.size()));
-    DecodeMember(open.ctx());
-    EXPECT_EQ(open.ctx().errorFlag, 0);
-    EXPECT_EQ(open.recorder().abortCodes(), std::vector<uint32_t>{});
-    const std::vector<uint8_t> output = lzhtest::Output(open);
-    ASSERT_EQ(output.size(), expected.size());
-    for (size_t i = 0; i < output.size(); ++i) ASSERT_EQ(output[i], expected[i]) << "byte " << i;
+    ExpectMember(param.methodId, EncodeStatic(items, param.posSymbols, param.posCountBits, param.perBlock), expected);
 }
 
 // Blocks whose literals 0..239 have codes of eight bits, as an archiver codes
@@ -99,17 +104,9 @@ TEST_P(StaticFastLoop, DecodesRunsOfEightBitLiteralsAsTheModelDoes) {
     }
     const std::vector<uint8_t> expected = lzhtest::Model(items, lzhtest::SpaceWindow(windowSize));
 
-    OpenContext open;
-    lzhtest::PrepareMember(open, param.methodId,
-                           EncodeStatic(items, param.posSymbols, param.posCountBits, param.perBlock,
-                                        lzhtest::ByteCodedLengths()),
-                           static_cast<uint32_t>(expected.size()));
-    DecodeMember(open.ctx());
-    EXPECT_EQ(open.ctx().errorFlag, 0);
-    EXPECT_EQ(open.recorder().abortCodes(), std::vector<uint32_t>{});
-    const std::vector<uint8_t> output = lzhtest::Output(open);
-    ASSERT_EQ(output.size(), expected.size());
-    for (size_t i = 0; i < output.size(); ++i) ASSERT_EQ(output[i], expected[i]) << "byte " << i;
+    ExpectMember(param.methodId,
+                 EncodeStatic(items, param.posSymbols, param.posCountBits, param.perBlock, lzhtest::ByteCodedLengths()),
+                 expected);
 }
 
 // A complete alphabet with codes of 10 to 16 bits beside those of 8 and 9:
@@ -167,16 +164,8 @@ TEST_P(StaticFastLoop, DecodesCodesOfUpToSixteenBitsAsTheModelDoes) {
     }
     const std::vector<uint8_t> expected = lzhtest::Model(items, lzhtest::SpaceWindow(windowSize));
 
-    OpenContext open;
-    lzhtest::PrepareMember(open, param.methodId,
-                           EncodeStatic(items, param.posSymbols, param.posCountBits, param.perBlock, LongCodeLengths()),
-                           static_cast<uint32_t>(expected.size()));
-    DecodeMember(open.ctx());
-    EXPECT_EQ(open.ctx().errorFlag, 0);
-    EXPECT_EQ(open.recorder().abortCodes(), std::vector<uint32_t>{});
-    const std::vector<uint8_t> output = lzhtest::Output(open);
-    ASSERT_EQ(output.size(), expected.size());
-    for (size_t i = 0; i < output.size(); ++i) ASSERT_EQ(output[i], expected[i]) << "byte " << i;
+    ExpectMember(param.methodId,
+                 EncodeStatic(items, param.posSymbols, param.posCountBits, param.perBlock, LongCodeLengths()), expected);
 }
 
 // A member of five windows and a part, which the fast loop decodes on across
