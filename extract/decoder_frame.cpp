@@ -17,14 +17,14 @@
 
 namespace {
 
-constexpr uint8_t kWindowFill = 0x20;  // the window starts as spaces
-
 // Decodes codes until the original size is reached, the data stops (ran out
 // or a table proved corrupt), or a flush stops. The method's decoders are
 // bound in at compile time: a code costs no call through a pointer. A method
 // with a fast loop runs it first; each code it leaves takes one careful step.
+// kRingsRoundBuffer: the method's history runs round the whole buffer, the
+// spaces before the member put in only when a match reaches them.
 template <DecodeCodeFn DecodeCodeOf, DecodePositionFn DecodePositionOf, uint16_t kMatchLengthBase, bool kHasFastRun,
-          FastRunFn FastRunOf>
+          FastRunFn FastRunOf, bool kRingsRoundBuffer>
 Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
     const uint32_t originalSize = c.header.originalSize;
     const uint32_t windowSize = c.windowSize;
@@ -50,6 +50,9 @@ Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
         uint32_t length = static_cast<uint32_t>(code - kMatchLengthBase);
         const uint32_t position = DecodePositionOf(c);
         if (DataStopped(c)) return Flow::kGoOn;
+        if constexpr (kRingsRoundBuffer) {
+            if (ReachesUnfilledHistory(c, position, c.decodedCount)) FillHistory(c, c.windowPos);
+        }
         uint32_t source = (c.windowPos - position - 1u) & mask;
         // A final match never carries the output past the original size.
         length = std::min(length, originalSize - c.decodedCount);
@@ -78,7 +81,8 @@ constexpr DecodeLoopFn LoopOf() {
     if constexpr (entry.stored) {
         return nullptr;
     } else {
-        return &DecodeCodes<entry.code, entry.position, entry.lengthBase, entry.hasFastRun, entry.fastRun>;
+        return &DecodeCodes<entry.code, entry.position, entry.lengthBase, entry.hasFastRun, entry.fastRun,
+                            entry.ringsRoundBuffer>;
     }
 }
 
@@ -107,8 +111,11 @@ void DecodeInWindow(FilterContext& c) {
     StartPackedData(MemberDataSize(c.header), c);
     // Before the member's first byte the history is spaces: the window's
     // size of them, at the ring's end, where a match reaches back from the
-    // ring's start.
-    std::memset(c.buffers.window + c.ringSize - c.windowSize, kWindowFill, c.windowSize);
+    // ring's start. Where the history runs round the whole buffer they are
+    // put in only if a match reaches them (FillHistory); the others' presets
+    // and positions count on the whole window from the start.
+    c.historyUnfilled = kMethodFacts[c.header.methodId].ringsRoundBuffer ? 1 : 0;
+    if (c.historyUnfilled == 0) std::memset(c.buffers.window, kHistoryFill, c.windowSize);
     // Nothing of the previous member carries over; -lz5- does not prime the
     // BitReader, so the frame clears the data flags itself. A table build
     // leaves the entries it does not write as they were, so the decode tables

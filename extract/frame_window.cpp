@@ -1,6 +1,7 @@
 // The window's writes and the copies that may fill it (frame_window.h).
 #include "extract/frame_window.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "extract/progress_report.h"
@@ -36,6 +37,12 @@ Flow FlushWindow(FilterContext& c, uint32_t& flushed) {
     const Flow flow = WriteFullWindow(c, c.windowPos - c.windowSize, flushed);
     if (c.windowPos == c.ringSize) c.windowPos = 0;
     return flow;
+}
+
+void FillHistory(FilterContext& c, uint32_t windowPos) {
+    const uint32_t from = std::max(windowPos, c.ringSize - c.windowSize);
+    std::memset(c.buffers.window + from, kHistoryFill, c.ringSize - from);
+    c.historyUnfilled = 0;
 }
 
 // Copies `length` bytes from ring index `source` to windowPos, in the order

@@ -34,6 +34,22 @@ Flow WriteFullWindow(FilterContext& c, uint32_t start, uint32_t& flushed);
 // WriteFullWindow, and at the ring's end start again at 0.
 Flow FlushWindow(FilterContext& c, uint32_t& flushed);
 
+// What stands before a member's first byte: spaces.
+inline constexpr uint8_t kHistoryFill = 0x20;
+
+// The spaces that stand before a member's first byte, for a method whose
+// history runs round the whole buffer: put in only when a match first
+// reaches back before the member's start, over the ring's bytes not yet
+// written that such a match may read (its last windowSize bytes, from
+// `windowPos` on). Until then no byte that could be read is missing.
+void FillHistory(FilterContext& c, uint32_t windowPos);
+
+// A match of distance position + 1 at decodedCount reaches back before the
+// member's first byte, and the spaces there are still to be put in.
+inline bool ReachesUnfilledHistory(const FilterContext& c, uint32_t position, uint32_t decodedCount) {
+    return c.historyUnfilled != 0 && position >= decodedCount;
+}
+
 // The bytes from windowPos to the end of its window, where a flush is due.
 inline uint32_t RoomInWindow(uint32_t windowSize, uint32_t windowPos) {
     return windowSize - (windowPos & (windowSize - 1));
@@ -110,6 +126,7 @@ struct FastFrame {
     }
 
     __attribute__((always_inline)) Flow Match(uint32_t length, uint32_t position) {
+        if (ReachesUnfilledHistory(c, position, decodedCount)) FillHistory(c, windowPos);
         const uint32_t source = (windowPos - position - 1u) & (ringSize - 1);
         length = std::min(length, originalSize - decodedCount);
         decodedCount += length;

@@ -94,7 +94,11 @@ struct PendingMatch {
 // that starts with such a literal tries the next five as well.
 // kMatchesFit: the turns start below fitLimit, where any match fits below
 // matchEnd, and need no test of their own.
-template <bool kByteCodes, bool kMatchesFit>
+// kFromStart: the ring has not come round since the member's first byte
+// (windowPos is the count decoded) and the spaces before it are still to be
+// put in: a match that reaches back before it goes to the careful step,
+// which puts them in (FillHistory).
+template <bool kByteCodes, bool kMatchesFit, bool kFromStart>
 __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& turns) {
     const StaticFastEntries& entries = *turns.entries;
     uint8_t* const window = turns.window;
@@ -235,6 +239,13 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
                 break;
             }
             const auto destination = static_cast<uint32_t>(out - window);
+            if constexpr (kFromStart) {
+                if (distance > destination) {
+                    pending = {length, true, static_cast<uint16_t>(distance - 1u)};
+                    stopped = true;
+                    break;
+                }
+            }
             assert(destination + length + kShortCopySlack <= ringSize);
             // The source by the ring's mask, not by a test of the distance
             // against the destination: a source wraps round to the ring's
@@ -256,6 +267,16 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
     turns.windowPos = static_cast<uint32_t>(out - window);
     turns.codesLeft = codesLeft;
     return pending;
+}
+
+// RunStaticTurns for the block's literals and the member's start.
+template <bool kMatchesFit>
+PendingMatch RunTurns(StaticTurns& turns, bool byteCodes, bool fromStart) {
+    if (fromStart) {
+        return byteCodes ? RunStaticTurns<true, kMatchesFit, true>(turns)
+                         : RunStaticTurns<false, kMatchesFit, true>(turns);
+    }
+    return byteCodes ? RunStaticTurns<true, kMatchesFit, false>(turns) : RunStaticTurns<false, kMatchesFit, false>(turns);
 }
 
 }  // namespace
@@ -300,10 +321,12 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
             // Turns whose matches all fit, then those that test each match
             // (near the window's end and the member's).
             const bool byteCodes = (entries.pos[0].taken & kFastPosByteCodes) != 0;
-            pending = byteCodes ? RunStaticTurns<true, true>(turns) : RunStaticTurns<false, true>(turns);
-            if (pending.length == 0 && turns.windowPos >= turns.fitLimit) {
-                pending = byteCodes ? RunStaticTurns<true, false>(turns) : RunStaticTurns<false, false>(turns);
-            }
+            // Within the member's first window a match may reach back before
+            // its first byte, to spaces still to be put in.
+            const bool fromStart = c.historyUnfilled != 0 && f.decodedCount < f.windowSize;
+            pending = RunTurns<true>(turns, byteCodes, fromStart);
+            if (pending.length == 0 && turns.windowPos >= turns.fitLimit)
+                pending = RunTurns<false>(turns, byteCodes, fromStart);
             f.bits = turns.bits;
             f.decodedCount += turns.windowPos - f.windowPos;
             f.windowPos = turns.windowPos;

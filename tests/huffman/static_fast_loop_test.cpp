@@ -229,6 +229,55 @@ TEST_P(StaticFastLoop, WritesEachWindowWholeInOrderAndStopsAtTheCancellingReport
     }
 }
 
+// A member after one that left its bytes all over the window: a match that
+// reaches back before the member's first byte reads spaces, in the fast
+// loop's turns as in the careful steps (a block's first code, the turns at
+// the window's end), however far back it reaches.
+TEST_P(StaticFastLoop, MatchesBeforeTheMembersStartReadSpacesWhateverTheMemberBeforeLeft) {
+    const FastLoopCase& param = GetParam();
+    const uint32_t windowSize = 1u << DictionaryBits(param.methodId);
+    const uint32_t ringBytes = std::max<uint32_t>(windowSize, kWindowBufferSize);
+    std::vector<Item> before{lzhtest::Lit('X')};
+    for (size_t produced = 1; produced < ringBytes + 1000; produced += 256) before.push_back(lzhtest::Match(1, 256));
+    const std::vector<uint8_t> left = lzhtest::Model(before, lzhtest::SpaceWindow(windowSize));
+
+    std::mt19937 random(param.methodId + 400);
+    std::vector<Item> items;
+    size_t produced = 0;
+    while (produced < 2 * windowSize + 100) {
+        const uint32_t pick = random() % 3;
+        const uint32_t length = 3 + random() % 40;
+        if (pick == 0 && produced + 1 < windowSize) {
+            // From 1 to windowSize - produced bytes before the member's start.
+            const auto distance = static_cast<uint32_t>(produced + 1 + random() % (windowSize - produced));
+            items.push_back(lzhtest::Match(distance, length));
+            produced += length;
+        } else if (pick == 1 && produced > 0) {
+            items.push_back(lzhtest::Match(1 + static_cast<uint32_t>(random() % std::min<size_t>(produced, windowSize)),
+                                           length));
+            produced += length;
+        } else {
+            items.push_back(lzhtest::Lit(static_cast<uint8_t>('a' + random() % 8)));
+            ++produced;
+        }
+    }
+    const std::vector<uint8_t> expected = lzhtest::Model(items, lzhtest::SpaceWindow(windowSize));
+
+    OpenContext open;
+    lzhtest::PrepareMember(open, param.methodId, EncodeStatic(before, param.posSymbols, param.posCountBits, param.perBlock),
+                           static_cast<uint32_t>(left.size()));
+    DecodeMember(open.ctx());
+    ASSERT_EQ(open.ctx().errorFlag, 0);
+    ASSERT_TRUE(lzhtest::Output(open) == left);
+    lzhtest::PrepareMember(open, param.methodId, EncodeStatic(items, param.posSymbols, param.posCountBits, param.perBlock),
+                           static_cast<uint32_t>(expected.size()));
+    DecodeMember(open.ctx());
+    EXPECT_EQ(open.ctx().errorFlag, 0);
+    const std::vector<uint8_t> output = lzhtest::Output(open);
+    ASSERT_EQ(output.size(), left.size() + expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(output[left.size() + i], expected[i]) << "byte " << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, StaticFastLoop,
                          testing::Values(FastLoopCase{kMethodLh4, 14, 4, 65535}, FastLoopCase{kMethodLh5, 14, 4, 1000},
                                          FastLoopCase{kMethodLh6, 16, 5, 65535}, FastLoopCase{kMethodLh7, 17, 5, 777},
