@@ -153,8 +153,7 @@ void DecodeMember(FilterContext& c) {
         // A method whose matches name distances alone keeps its history
         // round the whole buffer: its fast loop then writes on across the
         // ends of windows, which are written once it returns.
-        if (c.header.methodId < kMethodCount && kMethodFacts[c.header.methodId].ringsRoundBuffer)
-            c.ringSize = kWindowBufferSize;
+        if (kMethodFacts[c.header.methodId].ringsRoundBuffer) c.ringSize = kWindowBufferSize;
         DecodeInWindow(c);
         return;
     }
