@@ -61,6 +61,25 @@ bool MostLiteralsInEightBits(const uint8_t* codeLengths) {
     return eightBits >= kLeastByteCodedLiterals;
 }
 
+// Whether literals take less than three quarters of the code space (the sum
+// of 2^-length over their codes): a block of about as many matches as
+// literals, where which comes next is hard to foresee. Blocks of most
+// literals in eight bits take three quarters or more.
+constexpr uint32_t kCodeSpace = 1u << kStaticLongestFastCode;
+constexpr uint32_t kFewLiteralsSpace = kCodeSpace / 4 * 3;
+static_assert(kLeastByteCodedLiterals << (kStaticLongestFastCode - kByteCodeLength) >= kFewLiteralsSpace,
+              "a block of most literals in eight bits is not one of few literals");
+
+bool FewLiterals(const uint8_t* codeLengths) {
+    uint32_t space = 0;
+    for (uint32_t sym = 0; sym <= kStaticLastLiteral; ++sym) {
+        const uint32_t length = codeLengths[sym];
+        // A length of 0 is no code; one above 16 (a corrupt table) counts as none.
+        if (length - 1u < kStaticLongestFastCode) space += kCodeSpace >> length;
+    }
+    return space < kFewLiteralsSpace;
+}
+
 // The entries of the block's code table as BuildDecodeTable writes it: each
 // run of entries of one symbol is resolved once.
 struct ResolvingSink {
@@ -103,11 +122,13 @@ void ResolveStaticCodeEntries(FilterContext& context) {
 void ResolveStaticPosEntries(FilterContext& context) {
     const uint16_t posSymbols = static_cast<uint16_t>(context.blockPosCodeCount);
     const uint8_t* const posLengths = context.buffers.posLengths;
-    const uint32_t byteCodes = MostLiteralsInEightBits(context.buffers.codeLengths) ? kFastPosByteCodes : 0u;
+    const uint8_t* const codeLengths = context.buffers.codeLengths;
+    const uint32_t blockKind = (MostLiteralsInEightBits(codeLengths) ? kFastPosByteCodes : 0u) |
+                               (FewLiterals(codeLengths) ? kFastPosFewLiterals : 0u);
     ResolveByRuns(context.buffers.posTable, kPosTableCount, context.fastEntries.pos,
-                  [posSymbols, posLengths, byteCodes](uint16_t sym) {
+                  [posSymbols, posLengths, blockKind](uint16_t sym) {
                       StaticPosEntry entry = ResolvePosEntry(sym, posSymbols, posLengths);
-                      entry.taken = static_cast<uint16_t>(entry.taken | byteCodes);
+                      entry.taken = static_cast<uint16_t>(entry.taken | blockKind);
                       return entry;
                   });
 }

@@ -269,6 +269,128 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
     return pending;
 }
 
+// In a block of few literals (kFastPosFewLiterals) a literal and a match come
+// about as often, and a branch on which comes next is mispredicted on about
+// every third code. There each turn takes one code by the same steps,
+// literal or match: the position entry is looked up for a literal too, and a
+// literal is copied as a match of one byte from kLiteralSourceDistance back,
+// its own byte then put in place. What tells them apart is a mask, not a
+// branch: the position's bits are taken under it, the distance and the length
+// chosen by it, and a literal's byte goes to out[0] where a match's goes to
+// out[16], behind the first 16 bytes of its copy (past its end, or where the
+// rest of its copy overwrites it).
+// The copy writes 16 bytes whatever the length, and it needs no save and
+// restore of the bytes behind it: the ring (kWindowBufferSize, more than the
+// window of -lh4- .. -lh6-) keeps no history there that a match can reach
+// before the decoding writes it over. Turns start below fitLimit, so a turn
+// writes within matchEnd + kShortCopySlack of the ring; a match that reaches
+// back less than 16 bytes, or whose source runs over the ring's end, is
+// copied as RunStaticTurns copies it. A run of turns is counted so that each
+// starts below fitLimit: no turn tests the window on its own.
+constexpr uint32_t kLiteralSourceDistance = 1024;  // far enough back not to wait for the turns' last stores
+static_assert(kLiteralSourceDistance >= kShortCopySlack);
+constexpr uint32_t kUniformTurnOutput = kStaticShortestMatch + (kStaticCodeSymbolCount - 1 - kStaticFirstMatchCode);
+static_assert(kUniformTurnOutput <= kTurnOutput, "a uniform turn ends where a turn of RunStaticTurns may");
+
+__attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns& turns) {
+    constexpr uint32_t kRing = kWindowBufferSize;
+    constexpr uint32_t kRingMask = kRing - 1;
+    assert(turns.ringSize == kRing);
+    const StaticFastEntries& entries = *turns.entries;
+    uint8_t* const window = turns.window;
+    PendingMatch pending;
+    turns.bits.LeaveRoomForRefill();
+    uint64_t buffer = turns.bits.buffer;
+    uint32_t count = static_cast<uint32_t>(turns.bits.count);
+    const uint8_t* const data = turns.bits.data;
+    const uint8_t* in = data + turns.bits.pos;
+    const uint8_t* const inLimit = data + turns.inputLimit;
+    uint8_t* out = window + turns.windowPos;
+    uint8_t* const fitLimit = window + turns.fitLimit;
+    uint32_t codesLeft = turns.codesLeft;
+    auto take = [&](uint32_t entry) {
+        buffer <<= (entry & 63);
+        count -= entry;
+    };
+    auto peek = [&]() -> uint32_t { return entries.code[buffer >> (64 - kStaticCodeTableBits)]; };
+    uint32_t entry = peek();
+    while (out < fitLimit) {
+        // Turns for the codes left, the top-ups left in the block read
+        // ahead, and the room below fitLimit at a turn's most output.
+        const auto bytesLeft = static_cast<uint32_t>(in < inLimit ? inLimit - in : 0);
+        const auto room = static_cast<uint32_t>(fitLimit - out);
+        const uint32_t turnsInRun = std::min(
+            {codesLeft, (bytesLeft + kTurnReadBytes - 1) / kTurnReadBytes, (room - 1) / kUniformTurnOutput + 1});
+        if (turnsInRun == 0) break;
+        uint32_t turnsLeft = turnsInRun;
+        do {
+            uint64_t word;
+            std::memcpy(&word, in, 8);
+            buffer |= __builtin_bswap64(word) >> (count & 63);
+            in += kTurnReadBytes - ((count >> 3) & 7u);
+            count |= 56;
+            if ((entry & kFastEntrySlow) != 0) [[unlikely]] {
+                entry = ResolveLongCode(*turns.buffers, buffer);
+                if ((entry & kFastEntrySlow) != 0) goto slowCode;
+            }
+            {
+                take(entry);
+                const StaticPosEntry& posEntry = PeekPosEntry(entries, buffer);
+                // All ones for a match, 0 for a literal; hidden from the
+                // compiler, which would otherwise branch on it.
+                uint32_t matchMask = 0u - ((entry & kFastEntryMatch) >> 7);
+                __asm__("" : "+r"(matchMask));
+                const uint32_t posTaken = posEntry.taken & matchMask;
+                if ((posTaken & kFastEntrySlow) != 0) [[unlikely]] goto slowPosition;
+                uint32_t distance = DistanceOf(posEntry, buffer);
+                take(posTaken);
+                distance = ((distance - kLiteralSourceDistance) & matchMask) + kLiteralSourceDistance;
+                const uint32_t length = ((LiteralOf(entry) + (kStaticShortestMatch - 1)) & matchMask) + 1;
+                const auto destination = static_cast<uint32_t>(out - window);
+                const uint32_t source = (destination - distance) & kRingMask;
+                const uint8_t* const from = window + source;
+                if (distance < kShortCopySlack || source + length + kShortCopySlack > kRing) [[unlikely]] {
+                    if (matchMask == 0) {
+                        *out = LiteralOf(entry);
+                    } else if (source + length + kShortCopySlack <= kRing) {
+                        CopyShortMatch(out, from, length);
+                    } else {
+                        CopyWrappingMatch(window, kRingMask, destination, source, length);
+                    }
+                } else {
+                    uint8_t chunk[16];
+                    std::memcpy(chunk, from, 16);
+                    std::memcpy(out, chunk, 16);
+                    out[16 & matchMask] = LiteralOf(entry);
+                    for (uint32_t i = 16; i < length; i += 16) {
+                        std::memcpy(chunk, from + i, 16);
+                        std::memcpy(out + i, chunk, 16);
+                        KeepScalar(i);
+                    }
+                }
+                out += length;
+                entry = peek();
+            }
+        } while (--turnsLeft != 0);
+        codesLeft -= turnsInRun;
+        continue;
+    slowPosition:
+        // The match's code is taken, its position is not.
+        pending.length = MatchLengthOf(entry);
+        codesLeft -= turnsInRun - turnsLeft + 1;
+        break;
+    slowCode:
+        codesLeft -= turnsInRun - turnsLeft;
+        break;
+    }
+    turns.bits.buffer = buffer;
+    turns.bits.count = static_cast<int32_t>(count & 63);
+    turns.bits.pos = static_cast<uint32_t>(in - data);
+    turns.windowPos = static_cast<uint32_t>(out - window);
+    turns.codesLeft = codesLeft;
+    return pending;
+}
+
 // RunStaticTurns for the block's literals and the member's start.
 template <bool kMatchesFit>
 PendingMatch RunTurns(StaticTurns& turns, bool byteCodes, bool fromStart) {
@@ -320,11 +442,17 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
                               &c.buffers};
             // Turns whose matches all fit, then those that test each match
             // (near the window's end and the member's).
-            const bool byteCodes = (entries.pos[0].taken & kFastPosByteCodes) != 0;
+            const uint32_t blockKind = entries.pos[0].taken;
+            const bool byteCodes = (blockKind & kFastPosByteCodes) != 0;
             // Within the member's first window a match may reach back before
             // its first byte, to spaces still to be put in.
             const bool fromStart = c.historyUnfilled != 0 && f.decodedCount < f.windowSize;
-            pending = RunTurns<true>(turns, byteCodes, fromStart);
+            // Uniform turns where the ring keeps no reachable history behind
+            // a copy (it is larger than the window).
+            if ((blockKind & kFastPosFewLiterals) != 0 && f.ringSize > f.windowSize && !fromStart)
+                pending = RunUniformTurns(turns);
+            else
+                pending = RunTurns<true>(turns, byteCodes, fromStart);
             if (pending.length == 0 && turns.windowPos >= turns.fitLimit)
                 pending = RunTurns<false>(turns, byteCodes, fromStart);
             f.bits = turns.bits;

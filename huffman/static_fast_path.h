@@ -34,6 +34,10 @@
 //             bit 7      kFastPosByteCodes, on every entry of a block whose
 //                        code table gives most literals codes of eight bits
 //                        (the fast loop then tries six such literals at once)
+//             bit 8      kFastPosFewLiterals, on every entry of a block whose
+//                        code table gives literals less than three quarters
+//                        of the code space (the fast loop then takes each
+//                        code by the same steps, literal or match)
 //   shift     64 less the bits taken, modulo 64: the right shift that brings
 //             the taken bits to the bottom of the buffer
 //   mask      the low bits' mask: 2^(n-1) - 1 for symbol n >= 1, 0 for symbol 0
@@ -47,6 +51,7 @@ inline constexpr uint32_t kFastEntryLengthMask = 0x1F;
 inline constexpr uint32_t kFastEntrySlow = 1u << 6;
 inline constexpr uint32_t kFastEntryMatch = 1u << 7;
 inline constexpr uint32_t kFastPosByteCodes = 1u << 7;
+inline constexpr uint32_t kFastPosFewLiterals = 1u << 8;
 
 // The longest code the fast loop takes, by ResolveLongCode past the table.
 inline constexpr uint32_t kStaticLongestFastCode = 16;

@@ -56,10 +56,11 @@ struct StaticCodes {
     std::vector<uint8_t> posLengths;
     std::vector<uint32_t> posCodes;
 
-    explicit StaticCodes(int posSymbols, std::vector<uint8_t> alphabetLengths = CompleteCodeLengths(510))
+    explicit StaticCodes(int posSymbols, std::vector<uint8_t> alphabetLengths = CompleteCodeLengths(510),
+                         std::vector<uint8_t> positionLengths = {})
         : codeLengths(std::move(alphabetLengths)),
           codeCodes(CanonicalCodes(codeLengths)),
-          posLengths(CompleteCodeLengths(posSymbols)),
+          posLengths(positionLengths.empty() ? CompleteCodeLengths(posSymbols) : std::move(positionLengths)),
           posCodes(CanonicalCodes(posLengths)) {}
 
     void PutCode(BitString& bits, uint32_t symbol) const { bits.Put(codeCodes[symbol], codeLengths[symbol]); }
@@ -84,11 +85,13 @@ inline void PutBlockHeader(BitString& bits, uint32_t codeCount, const StaticCode
 }
 
 // The items as static blocks of at most `perBlock` codes, each block with the
-// code alphabet's lengths `alphabetLengths`.
+// code alphabet's lengths `alphabetLengths` and the position code's
+// `positionLengths` (by default a complete code over posSymbols symbols).
 inline std::vector<uint8_t> EncodeStatic(const std::vector<Item>& items, int posSymbols, int posCountBits,
                                          uint32_t perBlock,
-                                         std::vector<uint8_t> alphabetLengths = CompleteCodeLengths(510)) {
-    const StaticCodes codes(posSymbols, std::move(alphabetLengths));
+                                         std::vector<uint8_t> alphabetLengths = CompleteCodeLengths(510),
+                                         std::vector<uint8_t> positionLengths = {}) {
+    const StaticCodes codes(posSymbols, std::move(alphabetLengths), std::move(positionLengths));
     BitString bits;
     for (size_t i = 0; i < items.size(); ++i) {
         if (i % perBlock == 0)

@@ -278,6 +278,73 @@ TEST_P(StaticFastLoop, MatchesBeforeTheMembersStartReadSpacesWhateverTheMemberBe
     for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(output[left.size() + i], expected[i]) << "byte " << i;
 }
 
+// A position code whose symbols 0..11 take 1 to 12 bits and the others a
+// complete code below the last of them: the positions from 128 on have codes
+// longer than the position table's eight bits.
+std::vector<uint8_t> LongPositionLengths(int posSymbols) {
+    constexpr int kChain = 12;
+    std::vector<uint8_t> lengths;
+    for (int s = 1; s <= kChain; ++s) lengths.push_back(static_cast<uint8_t>(s));
+    for (uint8_t length : lzhtest::CompleteCodeLengths(posSymbols - kChain))
+        lengths.push_back(static_cast<uint8_t>(kChain + length));
+    return lengths;
+}
+
+// Blocks of few literals (the alphabet's default lengths give literals half
+// the code space), where -lh4- .. -lh6- take each code in the same steps,
+// literal or match, over two rounds of the ring: matches that overlap their
+// copy or run past 16 bytes, sources that wrap round the ring's end (forced
+// at the start of each round after the first), literals only where the
+// source a literal borrows would wrap (from 700 to 1,030 in each round after
+// the first), and position codes longer than the table's bits (positions
+// from 128 on), which end the turns.
+TEST_P(StaticFastLoop, DecodesBlocksOfFewLiteralsAsTheModelDoes) {
+    const FastLoopCase& param = GetParam();
+    const uint32_t windowSize = 1u << DictionaryBits(param.methodId);
+    const uint32_t ringBytes = std::max<uint32_t>(windowSize, kWindowBufferSize);
+    std::mt19937 random(param.methodId + 500);
+    std::vector<Item> items;
+    size_t produced = 0;
+    while (produced < 2 * ringBytes + 1000) {
+        const size_t inRing = produced % ringBytes;
+        if (produced >= ringBytes && inRing < 64) {
+            // A source a few bytes before the ring's end.
+            const auto distance = static_cast<uint32_t>(inRing + 1 + random() % 8);
+            const uint32_t length = 3 + random() % 30;
+            items.push_back(lzhtest::Match(distance, length));
+            produced += length;
+            continue;
+        }
+        if (produced >= ringBytes && inRing >= 700 && inRing < 1030) {
+            items.push_back(lzhtest::Lit(static_cast<uint8_t>(random())));
+            ++produced;
+            continue;
+        }
+        if (random() % 3 == 0) {
+            items.push_back(lzhtest::Lit(static_cast<uint8_t>('a' + random() % 8)));
+            ++produced;
+            continue;
+        }
+        uint32_t distance = 0;
+        switch (random() % 5) {
+            case 0: distance = 1 + random() % 15; break;  // overlapping the copy
+            case 1:
+            case 2: distance = 16 + random() % 112; break;  // a position code within the table
+            case 3: distance = windowSize - random() % 32; break;
+            default: distance = 1 + random() % windowSize;
+        }
+        const uint32_t length = random() % 4 == 0 ? 17 + random() % 240 : 3 + random() % 14;
+        items.push_back(lzhtest::Match(distance, length));
+        produced += length;
+    }
+    const std::vector<uint8_t> expected = lzhtest::Model(items, lzhtest::SpaceWindow(windowSize));
+
+    ExpectMember(param.methodId,
+                 EncodeStatic(items, param.posSymbols, param.posCountBits, param.perBlock,
+                              lzhtest::CompleteCodeLengths(510), LongPositionLengths(param.posSymbols)),
+                 expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, StaticFastLoop,
                          testing::Values(FastLoopCase{kMethodLh4, 14, 4, 65535}, FastLoopCase{kMethodLh5, 14, 4, 1000},
                                          FastLoopCase{kMethodLh6, 16, 5, 65535}, FastLoopCase{kMethodLh7, 17, 5, 777},
