@@ -29,7 +29,7 @@ inline void CopyShortMatch(uint8_t* to, const uint8_t* from, uint32_t length) {
         std::memcpy(to + i, &chunk, 8);
     };
     // One unsigned test: a source ahead of the destination wraps to a
-    // difference of at least 2^32 - 65,536.
+    // difference of at least 2^32 less the ring's size.
     const auto behindBy = static_cast<uint32_t>(to - from);
     if (behindBy >= 8) {
         uint8_t behind[kShortCopySlack];

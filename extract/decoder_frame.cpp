@@ -153,7 +153,7 @@ void DecodeMember(FilterContext& c) {
         // A method whose matches name distances alone keeps its history
         // round the whole buffer: its fast loop then writes on across the
         // ends of windows, which are written once it returns.
-        if (kMethodFacts[c.header.methodId].ringsRoundBuffer) c.ringSize = kWindowBufferSize;
+        if (kMethodFacts[c.header.methodId].ringsRoundBuffer) c.ringSize = kRingBufferSize;
         DecodeInWindow(c);
         return;
     }

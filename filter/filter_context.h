@@ -11,7 +11,11 @@
 inline constexpr uint32_t kInitialTableCapacity = 64;  // MemberOffsetTable entries
 inline constexpr uint32_t kMaxTableCapacity = 65535;
 inline constexpr uint32_t kIoBufferSize = 8192;
-inline constexpr uint32_t kWindowBufferSize = 65536;
+inline constexpr uint32_t kWindowBufferSize = 65536;  // the largest window the window buffer holds
+// The window buffer's bytes: twice its largest window, so that the history of
+// -lh4- .. -lh7- runs round a ring larger than any of their windows (what a
+// copy writes past a match's end is then no history a match can reach).
+inline constexpr uint32_t kRingBufferSize = 2 * kWindowBufferSize;
 inline constexpr uint32_t kLargeWindowSize = 1u << 19;  // -lhx-, from its first member until close
 inline constexpr uint32_t kAdaptiveNodeCount = 884;    // nodeChild .. blockPool, nodeFreq
 inline constexpr uint32_t kSymbolLeafCount = 442;
@@ -25,7 +29,7 @@ inline constexpr uint32_t kFilterKind = 5;
 
 // The 14 decoder buffers, by table order.
 struct DecoderBuffers {
-    uint8_t* window;        // SlidingWindow, 65,536 bytes
+    uint8_t* window;        // SlidingWindow, kRingBufferSize: 131,072 bytes
     int16_t* nodeChild;     // 884
     uint16_t* nodeParent;   // 884
     uint16_t* nodeBlock;    // 884

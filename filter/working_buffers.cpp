@@ -11,7 +11,7 @@ namespace {
 // Decoder buffers in allocation order, with their sizes in bytes.
 template <typename Visit>
 void ForEachDecoderBuffer(DecoderBuffers& b, Visit visit) {
-    visit(b.window, kWindowBufferSize);
+    visit(b.window, kRingBufferSize);
     visit(b.nodeChild, kAdaptiveNodeCount * 2);
     visit(b.nodeParent, kAdaptiveNodeCount * 2);
     visit(b.nodeBlock, kAdaptiveNodeCount * 2);

@@ -280,9 +280,9 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
 // out[16], behind the first 16 bytes of its copy (past its end, or where the
 // rest of its copy overwrites it).
 // The copy writes 16 bytes whatever the length, and it needs no save and
-// restore of the bytes behind it: the ring (kWindowBufferSize, more than the
-// window of -lh4- .. -lh6-) keeps no history there that a match can reach
-// before the decoding writes it over. Turns start below fitLimit, so a turn
+// restore of the bytes behind it: the ring (kRingBufferSize, twice the
+// largest window of -lh4- .. -lh7-) keeps no history there that a match can
+// reach before the decoding writes it over. Turns start below fitLimit, so a turn
 // writes within matchEnd + kShortCopySlack of the ring; a match that reaches
 // back less than 16 bytes, or whose source runs over the ring's end, is
 // copied as RunStaticTurns copies it. A run of turns is counted so that each
@@ -293,7 +293,7 @@ constexpr uint32_t kUniformTurnOutput = kStaticShortestMatch + (kStaticCodeSymbo
 static_assert(kUniformTurnOutput <= kTurnOutput, "a uniform turn ends where a turn of RunStaticTurns may");
 
 __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns& turns) {
-    constexpr uint32_t kRing = kWindowBufferSize;
+    constexpr uint32_t kRing = kRingBufferSize;
     constexpr uint32_t kRingMask = kRing - 1;
     assert(turns.ringSize == kRing);
     const StaticFastEntries& entries = *turns.entries;

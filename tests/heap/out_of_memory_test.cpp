@@ -20,8 +20,9 @@ namespace {
 
 constexpr size_t kBufferCount = 16;
 // The working buffers in allocation order: MemberOffsetTable, the I/O buffer,
-// then the 14 decoder buffers.
-constexpr size_t kBufferSizes[kBufferCount] = {256,  8192, 65536, 1768, 1768, 1768, 1768, 1768,
+// then the 14 decoder buffers (the window buffer twice the largest window it
+// holds).
+constexpr size_t kBufferSizes[kBufferCount] = {256,  8192, 131072, 1768, 1768, 1768, 1768, 1768,
                                                884,  1768, 2038,  2038, 510,  8192, 128,  512};
 constexpr uint32_t kUntouched = 0x0BADF00D;
 
@@ -131,7 +132,7 @@ TEST_F(OutOfMemory, AnOpenAllocatesTheSixteenBuffersInTableOrderAndTheCloseRelea
     MemoryStream stream(SelfExtracting());
     ASSERT_EQ(Open(stream, LZH_FILE_TYPE_PLAIN), LZH_OPEN_OK);
     EXPECT_EQ(failing_heap::AttemptedSizes(), std::vector<size_t>(std::begin(kBufferSizes), std::end(kBufferSizes)));
-    EXPECT_EQ(std::accumulate(std::begin(kBufferSizes), std::end(kBufferSizes), size_t{0}), 98894u);
+    EXPECT_EQ(std::accumulate(std::begin(kBufferSizes), std::end(kBufferSizes), size_t{0}), 164430u);
     EXPECT_EQ(failing_heap::Outstanding(), 1 + kBufferCount);
     VwStreamClose(stream.stream(), context_);
     EXPECT_EQ(failing_heap::ReleaseOrder(), Serials(1, kBufferCount))

@@ -236,7 +236,7 @@ TEST_P(StaticFastLoop, WritesEachWindowWholeInOrderAndStopsAtTheCancellingReport
 TEST_P(StaticFastLoop, MatchesBeforeTheMembersStartReadSpacesWhateverTheMemberBeforeLeft) {
     const FastLoopCase& param = GetParam();
     const uint32_t windowSize = 1u << DictionaryBits(param.methodId);
-    const uint32_t ringBytes = std::max<uint32_t>(windowSize, kWindowBufferSize);
+    const uint32_t ringBytes = std::max<uint32_t>(windowSize, kRingBufferSize);
     std::vector<Item> before{lzhtest::Lit('X')};
     for (size_t produced = 1; produced < ringBytes + 1000; produced += 256) before.push_back(lzhtest::Match(1, 256));
     const std::vector<uint8_t> left = lzhtest::Model(before, lzhtest::SpaceWindow(windowSize));
@@ -291,7 +291,7 @@ std::vector<uint8_t> LongPositionLengths(int posSymbols) {
 }
 
 // Blocks of few literals (the alphabet's default lengths give literals half
-// the code space), where -lh4- .. -lh6- take each code in the same steps,
+// the code space), where -lh4- .. -lh7- take each code in the same steps,
 // literal or match, over two rounds of the ring: matches that overlap their
 // copy or run past 16 bytes, sources that wrap round the ring's end (forced
 // at the start of each round after the first), literals only where the
@@ -301,7 +301,7 @@ std::vector<uint8_t> LongPositionLengths(int posSymbols) {
 TEST_P(StaticFastLoop, DecodesBlocksOfFewLiteralsAsTheModelDoes) {
     const FastLoopCase& param = GetParam();
     const uint32_t windowSize = 1u << DictionaryBits(param.methodId);
-    const uint32_t ringBytes = std::max<uint32_t>(windowSize, kWindowBufferSize);
+    const uint32_t ringBytes = std::max<uint32_t>(windowSize, kRingBufferSize);
     std::mt19937 random(param.methodId + 500);
     std::vector<Item> items;
     size_t produced = 0;
