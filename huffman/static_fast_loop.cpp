@@ -305,8 +305,8 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
     const uint8_t* const data = turns.bits.data;
     const uint8_t* in = data + turns.bits.pos;
     const uint8_t* const inLimit = data + turns.inputLimit;
-    uint8_t* out = window + turns.windowPos;
-    uint8_t* const fitLimit = window + turns.fitLimit;
+    uint32_t destination = turns.windowPos;
+    const uint32_t fitLimit = turns.fitLimit;
     uint32_t codesLeft = turns.codesLeft;
     auto take = [&](uint32_t entry) {
         buffer <<= (entry & 63);
@@ -314,11 +314,11 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
     };
     auto peek = [&]() -> uint32_t { return entries.code[buffer >> (64 - kStaticCodeTableBits)]; };
     uint32_t entry = peek();
-    while (out < fitLimit) {
+    while (destination < fitLimit) {
         // Turns for the codes left, the top-ups left in the block read
         // ahead, and the room below fitLimit at a turn's most output.
         const auto bytesLeft = static_cast<uint32_t>(in < inLimit ? inLimit - in : 0);
-        const auto room = static_cast<uint32_t>(fitLimit - out);
+        const uint32_t room = fitLimit - destination;
         const uint32_t turnsInRun = std::min(
             {codesLeft, (bytesLeft + kTurnReadBytes - 1) / kTurnReadBytes, (room - 1) / kUniformTurnOutput + 1});
         if (turnsInRun == 0) break;
@@ -346,29 +346,27 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
                 take(posTaken);
                 distance = ((distance - kLiteralSourceDistance) & matchMask) + kLiteralSourceDistance;
                 const uint32_t length = ((LiteralOf(entry) + (kStaticShortestMatch - 1)) & matchMask) + 1;
-                const auto destination = static_cast<uint32_t>(out - window);
                 const uint32_t source = (destination - distance) & kRingMask;
-                const uint8_t* const from = window + source;
                 if (distance < kShortCopySlack || source + length + kShortCopySlack > kRing) [[unlikely]] {
                     if (matchMask == 0) {
-                        *out = LiteralOf(entry);
+                        window[destination] = LiteralOf(entry);
                     } else if (source + length + kShortCopySlack <= kRing) {
-                        CopyShortMatch(out, from, length);
+                        CopyShortMatch(window + destination, window + source, length);
                     } else {
                         CopyWrappingMatch(window, kRingMask, destination, source, length);
                     }
                 } else {
                     uint8_t chunk[16];
-                    std::memcpy(chunk, from, 16);
-                    std::memcpy(out, chunk, 16);
-                    out[16 & matchMask] = LiteralOf(entry);
+                    std::memcpy(chunk, window + source, 16);
+                    std::memcpy(window + destination, chunk, 16);
+                    window[destination + (16 & matchMask)] = LiteralOf(entry);
                     for (uint32_t i = 16; i < length; i += 16) {
-                        std::memcpy(chunk, from + i, 16);
-                        std::memcpy(out + i, chunk, 16);
+                        std::memcpy(chunk, window + source + i, 16);
+                        std::memcpy(window + destination + i, chunk, 16);
                         KeepScalar(i);
                     }
                 }
-                out += length;
+                destination += length;
                 entry = peek();
             }
         } while (--turnsLeft != 0);
@@ -386,7 +384,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
     turns.bits.buffer = buffer;
     turns.bits.count = static_cast<int32_t>(count & 63);
     turns.bits.pos = static_cast<uint32_t>(in - data);
-    turns.windowPos = static_cast<uint32_t>(out - window);
+    turns.windowPos = destination;
     turns.codesLeft = codesLeft;
     return pending;
 }
