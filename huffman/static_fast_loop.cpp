@@ -82,6 +82,25 @@ struct PendingMatch {
     uint16_t position = 0;  // as a resolved entry gives it: 16 bits at most
 };
 
+// FastBits::RefillBelow64 on a turn's locals: 56..63 bits counted.
+__attribute__((always_inline)) inline void TopUpTurn(uint64_t& buffer, uint32_t& count, const uint8_t*& in) {
+    uint64_t word;
+    std::memcpy(&word, in, 8);
+    buffer |= __builtin_bswap64(word) >> (count & 63);
+    in += kTurnReadBytes - ((count >> 3) & 7u);
+    count |= 56;
+}
+
+// The turns' locals back in `turns` once they stop.
+__attribute__((always_inline)) inline void EndTurns(StaticTurns& turns, uint64_t buffer, uint32_t count,
+                                                    const uint8_t* in, uint32_t windowPos, uint32_t codesLeft) {
+    turns.bits.buffer = buffer;
+    turns.bits.count = static_cast<int32_t>(count & 63);
+    turns.bits.pos = static_cast<uint32_t>(in - turns.bits.data);
+    turns.windowPos = windowPos;
+    turns.codesLeft = codesLeft;
+}
+
 // Unchecked turns of the static fast loop: each decodes one code (and after a
 // literal the codes that the topped-up buffer also holds) by its resolved
 // entry and puts its bytes in the window, with nothing to flush, no final
@@ -148,12 +167,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
             assert(in < inLimit && codesLeft >= kTurnLiterals);
             assert(in + kTopUpBytes <= data + turns.inputLimit + kStaticInputMargin);
             assert(out + kTurnLiterals <= window + ringSize);
-            // FastBits::RefillBelow64 on the locals: 56..63 bits counted.
-            uint64_t word;
-            std::memcpy(&word, in, 8);
-            buffer |= __builtin_bswap64(word) >> (count & 63);
-            in += kTurnReadBytes - ((count >> 3) & 7u);
-            count |= 56;
+            TopUpTurn(buffer, count, in);
             if constexpr (kByteCodes) {
                 if ((entry & kEntryKindAndLength) == kByteLiteralEntry) {
                     uint32_t run[kByteRunCodes];
@@ -261,11 +275,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
             entry = peek();
         } while (--turnsLeft != 0 && out < literalLimit);
     }
-    turns.bits.buffer = buffer;
-    turns.bits.count = static_cast<int32_t>(count & 63);
-    turns.bits.pos = static_cast<uint32_t>(in - data);
-    turns.windowPos = static_cast<uint32_t>(out - window);
-    turns.codesLeft = codesLeft;
+    EndTurns(turns, buffer, count, in, static_cast<uint32_t>(out - window), codesLeft);
     return pending;
 }
 
@@ -324,11 +334,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
         if (turnsInRun == 0) break;
         uint32_t turnsLeft = turnsInRun;
         do {
-            uint64_t word;
-            std::memcpy(&word, in, 8);
-            buffer |= __builtin_bswap64(word) >> (count & 63);
-            in += kTurnReadBytes - ((count >> 3) & 7u);
-            count |= 56;
+            TopUpTurn(buffer, count, in);
             if ((entry & kFastEntrySlow) != 0) [[unlikely]] {
                 entry = ResolveLongCode(*turns.buffers, buffer);
                 if ((entry & kFastEntrySlow) != 0) goto slowCode;
@@ -381,11 +387,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
         codesLeft -= turnsInRun - turnsLeft;
         break;
     }
-    turns.bits.buffer = buffer;
-    turns.bits.count = static_cast<int32_t>(count & 63);
-    turns.bits.pos = static_cast<uint32_t>(in - data);
-    turns.windowPos = destination;
-    turns.codesLeft = codesLeft;
+    EndTurns(turns, buffer, count, in, destination, codesLeft);
     return pending;
 }
 
