@@ -292,11 +292,11 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
 // The copy writes 16 bytes whatever the length, and it needs no save and
 // restore of the bytes behind it: the ring (kRingBufferSize, twice the
 // largest window of -lh4- .. -lh7-) keeps no history there that a match can
-// reach before the decoding writes it over. Turns start below fitLimit, so a turn
-// writes within matchEnd + kShortCopySlack of the ring; a match that reaches
-// back less than 16 bytes, or whose source runs over the ring's end, is
-// copied as RunStaticTurns copies it. A run of turns is counted so that each
-// starts below fitLimit: no turn tests the window on its own.
+// reach before the decoding writes it over. Turns start below fitLimit, so
+// a turn writes within matchEnd + kShortCopySlack of the ring; a match that
+// reaches back less than 16 bytes, or whose source runs over the ring's end,
+// is copied as RunStaticTurns copies it. A run of turns is counted so that
+// each starts below fitLimit: no turn tests the window on its own.
 constexpr uint32_t kLiteralSourceDistance = 1024;  // far enough back not to wait for the turns' last stores
 static_assert(kLiteralSourceDistance >= kShortCopySlack);
 constexpr uint32_t kUniformTurnOutput = kStaticShortestMatch + (kStaticCodeSymbolCount - 1 - kStaticFirstMatchCode);
