@@ -2,7 +2,9 @@
 #include "huffman/static_fast_loop.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 
 #include "decoding/window_copy.h"
@@ -99,6 +101,24 @@ __attribute__((always_inline)) inline void EndTurns(StaticTurns& turns, uint64_t
     turns.bits.pos = static_cast<uint32_t>(in - turns.bits.data);
     turns.windowPos = windowPos;
     turns.codesLeft = codesLeft;
+}
+
+// The taken bits of entry `index` of a position table, loaded straight
+// from the table's base and the index. Left to itself, GCC first works out
+// the entry's address, which the loads of its other fields share: one step
+// more in the chain of lookups, which runs from one code to the next.
+__attribute__((always_inline)) inline uint32_t TakenAt(const StaticPosEntry* table, uint64_t index) {
+    static_assert(sizeof(StaticPosEntry) == 8 && offsetof(StaticPosEntry, taken) == 0);
+#if defined(__x86_64__)
+    uint32_t taken;
+    __asm__("movzwl (%[table],%[index],8), %k[taken]"
+            : [taken] "=r"(taken)
+            : [table] "r"(table), [index] "r"(index),
+              "m"(*reinterpret_cast<const StaticPosEntry(*)[kPosTableCount]>(table)));
+    return taken;
+#else
+    return table[index].taken;
+#endif
 }
 
 // Unchecked turns of the static fast loop: each decodes one code (and after a
@@ -237,8 +257,9 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
             take(entry);
             --codesLeft;
             const uint32_t length = MatchLengthOf(entry);
-            const StaticPosEntry& posEntry = PeekPosEntry(entries, buffer);
-            const uint32_t posTaken = posEntry.taken;
+            const uint64_t posIndex = buffer >> (64 - kStaticPosTableBits);
+            const uint32_t posTaken = TakenAt(entries.pos, posIndex);
+            const StaticPosEntry& posEntry = entries.pos[posIndex];
             if ((posTaken & kFastEntrySlow) != 0) {
                 pending.length = length;
                 stopped = true;
@@ -282,25 +303,54 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
 // In a block of few literals (kFastPosFewLiterals) a literal and a match come
 // about as often, and a branch on which comes next is mispredicted on about
 // every third code. There each turn takes one code by the same steps,
-// literal or match: the position entry is looked up for a literal too, and a
-// literal is copied as a match of one byte from kLiteralSourceDistance back,
-// its own byte then put in place. What tells them apart is a mask, not a
-// branch: the position's bits are taken under it, the distance and the length
-// chosen by it, and a literal's byte goes to out[0] where a match's goes to
-// out[16], behind the first 16 bytes of its copy (past its end, or where the
+// literal or match: a position entry is looked up for a literal too, in
+// kLiteralPosEntries, which take no bits and give a source
+// kLiteralSourceDistance back; the literal is copied from there as a match
+// of one byte, and its own byte then put in place. What tells them apart is
+// no branch: the position table is chosen by a conditional move, the length
+// by a mask, and a literal's byte goes to out[0] where a match's goes to
+// out[32], behind the first 32 bytes of its copy (past its end, or where the
 // rest of its copy overwrites it).
-// The copy writes 16 bytes whatever the length, and it needs no save and
-// restore of the bytes behind it: the ring (kRingBufferSize, twice the
-// largest window of -lh4- .. -lh7-) keeps no history there that a match can
-// reach before the decoding writes it over. Turns start below fitLimit, so
-// a turn writes within matchEnd + kShortCopySlack of the ring; a match that
-// reaches back less than 16 bytes, or whose source runs over the ring's end,
-// is copied as RunStaticTurns copies it. A run of turns is counted so that
-// each starts below fitLimit: no turn tests the window on its own.
+// The copy writes 32 bytes whatever the length, 16 at a time (a distance of
+// 16 to 31 reads bytes of the copy's first half), so that a match of up to
+// 32 bytes takes no branch on its length. It needs no save and restore of
+// the bytes behind it: the ring (kRingBufferSize, twice the largest window
+// of -lh4- .. -lh7-) keeps no history there that a match can reach before
+// the decoding writes it over. Turns start below fitLimit, so a turn writes
+// within matchEnd + kShortCopySlack of the ring; a match that reaches back
+// less than 16 bytes, or whose copy would read past the ring's end, is
+// copied as RunStaticTurns copies it. A run of turns is counted so that each
+// starts below fitLimit: no turn tests the window on its own.
+constexpr uint32_t kUniformCopyBytes = 32;
 constexpr uint32_t kLiteralSourceDistance = 1024;  // far enough back not to wait for the turns' last stores
-static_assert(kLiteralSourceDistance >= kShortCopySlack);
+static_assert(kLiteralSourceDistance >= kUniformCopyBytes);
 constexpr uint32_t kUniformTurnOutput = kStaticShortestMatch + (kStaticCodeSymbolCount - 1 - kStaticFirstMatchCode);
 static_assert(kUniformTurnOutput <= kTurnOutput, "a uniform turn ends where a turn of RunStaticTurns may");
+
+// The position entries of a literal in uniform turns: nothing taken, the
+// source kLiteralSourceDistance back.
+constexpr auto kLiteralPosEntries = [] {
+    std::array<StaticPosEntry, kPosTableCount> table{};
+    for (StaticPosEntry& e : table) e = {0, 0, 0, static_cast<uint16_t>(kLiteralSourceDistance)};
+    return table;
+}();
+
+// The position table a uniform turn looks the code's position up in: the
+// block's for a match, kLiteralPosEntries for a literal. Chosen by a
+// conditional move (GCC would branch), which is done by the time the
+// position's index is: it waits on the code's entry alone.
+__attribute__((always_inline)) inline const StaticPosEntry* PosTableFor(uint32_t entry, const StaticPosEntry* matches) {
+#if defined(__x86_64__)
+    const StaticPosEntry* table = matches;
+    __asm__("testl %[match], %k[entry]\n\tcmovzq %[literals], %[table]"
+            : [table] "+r"(table)
+            : [entry] "r"(entry), [match] "i"(kFastEntryMatch), [literals] "r"(kLiteralPosEntries.data())
+            : "cc");
+    return table;
+#else
+    return (entry & kFastEntryMatch) != 0 ? matches : kLiteralPosEntries.data();
+#endif
+}
 
 __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns& turns) {
     constexpr uint32_t kRing = kRingBufferSize;
@@ -341,19 +391,22 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
             }
             {
                 take(entry);
-                const StaticPosEntry& posEntry = PeekPosEntry(entries, buffer);
+                const uint64_t posIndex = buffer >> (64 - kStaticPosTableBits);
+                const StaticPosEntry* const posTable = PosTableFor(entry, entries.pos);
+                const uint32_t posTaken = TakenAt(posTable, posIndex);
+                const StaticPosEntry& posEntry = posTable[posIndex];
                 // All ones for a match, 0 for a literal; hidden from the
                 // compiler, which would otherwise branch on it.
                 uint32_t matchMask = 0u - ((entry & kFastEntryMatch) >> 7);
                 __asm__("" : "+r"(matchMask));
-                const uint32_t posTaken = posEntry.taken & matchMask;
                 if ((posTaken & kFastEntrySlow) != 0) [[unlikely]] goto slowPosition;
-                uint32_t distance = DistanceOf(posEntry, buffer);
+                const uint32_t distance = DistanceOf(posEntry, buffer);
                 take(posTaken);
-                distance = ((distance - kLiteralSourceDistance) & matchMask) + kLiteralSourceDistance;
                 const uint32_t length = ((LiteralOf(entry) + (kStaticShortestMatch - 1)) & matchMask) + 1;
                 const uint32_t source = (destination - distance) & kRingMask;
-                if (distance < kShortCopySlack || source + length + kShortCopySlack > kRing) [[unlikely]] {
+                // The copy reads at most max(32, length rounded up to 16)
+                // bytes from its source.
+                if (distance < kShortCopySlack || source + length + kUniformCopyBytes > kRing) [[unlikely]] {
                     if (matchMask == 0) {
                         window[destination] = LiteralOf(entry);
                     } else if (source + length + kShortCopySlack <= kRing) {
@@ -365,8 +418,10 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
                     uint8_t chunk[16];
                     std::memcpy(chunk, window + source, 16);
                     std::memcpy(window + destination, chunk, 16);
-                    window[destination + (16 & matchMask)] = LiteralOf(entry);
-                    for (uint32_t i = 16; i < length; i += 16) {
+                    std::memcpy(chunk, window + source + 16, 16);
+                    std::memcpy(window + destination + 16, chunk, 16);
+                    window[destination + (kUniformCopyBytes & matchMask)] = LiteralOf(entry);
+                    for (uint32_t i = kUniformCopyBytes; i < length; i += 16) {
                         std::memcpy(chunk, window + source + i, 16);
                         std::memcpy(window + destination + i, chunk, 16);
                         KeepScalar(i);
