@@ -23,7 +23,9 @@
 # and the best (least) user CPU and wall time of each over the rounds, with
 # lzhview's user CPU against libdeflate-gunzip's and its wall time against
 # bsdtar's (0.50 means half of it), to /dev/null and through a pipe (where
-# lzhview's bytes are written behind the filter, by a thread of their own).
+# lzhview's bytes are written behind the filter, by a thread of their own);
+# beside them the best user and system CPU together against gunzip's (whose
+# page faults on its output buffer count as system time).
 #
 #   scripts/bench-whole-process.sh [-n RUNS] [-m "lh5 lh7"] [-s "lh5 lh7"] [-d DATA] [-l LZHVIEW]
 #
@@ -159,7 +161,7 @@ for m in $methods; do
 done
 
 # One large member: single_run TOOL METHOD runs the tool, output to stdout;
-# single_times TOOL METHOD gives "wall user" seconds of one run.
+# single_times TOOL METHOD gives "wall user system" seconds of one run.
 [[ -n $singleMethods ]] || exit 0
 single_run() {
     case $1 in
@@ -171,7 +173,7 @@ single_run() {
     esac
 }
 single_times() {
-    local TIMEFORMAT='%R %U'
+    local TIMEFORMAT='%R %U %S'
     { time single_run "$1" "$2" >/dev/null 2>&1; } 2>&1
 }
 least() { sort -g | head -n 1; }
@@ -179,36 +181,41 @@ singleBytes=$(stat -c %s "$data/single/member.bin")
 singleTools=(lzhview libdeflate-gunzip bsdtar lzhview-pipe bsdtar-pipe)
 [[ -z $methods ]] || echo
 printf 'one member of %d bytes, best of %d interleaved runs, seconds\n' "$singleBytes" "$runs"
-printf '%-7s %12s %12s %12s %12s %14s %14s   %s\n' method "lzhview user" "gunzip user" "lzhview wall" \
-    "bsdtar wall" "user vs gunzip" "wall vs bsdtar" "through a pipe: lzhview, bsdtar wall, lzhview vs bsdtar"
+printf '%-7s %12s %12s %12s %12s %14s %14s %14s   %s\n' method "lzhview user" "gunzip user" "lzhview wall" \
+    "bsdtar wall" "user vs gunzip" "wall vs bsdtar" "CPU vs gunzip" \
+    "through a pipe: lzhview, bsdtar wall, lzhview vs bsdtar"
 for m in $singleMethods; do
     [[ -e $data/single-$m.lzh ]] || { echo "-$m-: no single-member archive" >&2; continue; }
     active=()
     for tool in "${singleTools[@]}"; do
         : >"$work/$tool.wall"
         : >"$work/$tool.user"
+        : >"$work/$tool.cpu"
         command -v "${tool%-pipe}" >/dev/null 2>&1 || [[ ${tool%-pipe} == lzhview && -x $lzhview ]] || continue
         (( $(single_run "$tool" "$m" 2>/dev/null | wc -c) == singleBytes )) || continue
         active+=("$tool")
     done
     for (( round = 0; round < runs; ++round )); do
         for tool in "${active[@]}"; do
-            read -r wall user < <(single_times "$tool" "$m")
+            read -r wall user system < <(single_times "$tool" "$m")
             echo "$wall" >>"$work/$tool.wall"
             echo "$user" >>"$work/$tool.user"
+            echo "$user + $system" | bc -l >>"$work/$tool.cpu"
         done
     done
-    declare -A wall=() user=()
+    declare -A wall=() user=() cpu=()
     for tool in "${singleTools[@]}"; do
         wall[$tool]=$(least <"$work/$tool.wall")
         user[$tool]=$(least <"$work/$tool.user")
+        cpu[$tool]=$(least <"$work/$tool.cpu")
     done
     figure() { [[ -n $1 ]] && printf '%.3f' "$1" || printf -- '-'; }
     share() { [[ -n $1 && -n $2 ]] && printf '%.2f' "$(echo "$1 / $2" | bc -l)" || printf -- '-'; }
-    printf '%-7s %12s %12s %12s %12s %14s %14s   %s %s %s\n' "-$m-" "$(figure "${user[lzhview]}")" \
+    printf '%-7s %12s %12s %12s %12s %14s %14s %14s   %s %s %s\n' "-$m-" "$(figure "${user[lzhview]}")" \
         "$(figure "${user[libdeflate-gunzip]}")" "$(figure "${wall[lzhview]}")" "$(figure "${wall[bsdtar]}")" \
         "$(share "${user[lzhview]}" "${user[libdeflate-gunzip]}")" "$(share "${wall[lzhview]}" "${wall[bsdtar]}")" \
+        "$(share "${cpu[lzhview]}" "${cpu[libdeflate-gunzip]}")" \
         "$(figure "${wall[lzhview-pipe]}")" "$(figure "${wall[bsdtar-pipe]}")" \
         "$(share "${wall[lzhview-pipe]}" "${wall[bsdtar-pipe]}")"
-    unset wall user
+    unset wall user cpu
 done
