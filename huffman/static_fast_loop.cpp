@@ -84,21 +84,54 @@ struct PendingMatch {
     uint16_t position = 0;  // as a resolved entry gives it: 16 bits at most
 };
 
-// FastBits::RefillBelow64 on a turn's locals: 56..63 bits counted.
-__attribute__((always_inline)) inline void TopUpTurn(uint64_t& buffer, uint32_t& count, const uint8_t*& in) {
-    uint64_t word;
-    std::memcpy(&word, in, 8);
-    buffer |= __builtin_bswap64(word) >> (count & 63);
-    in += kTurnReadBytes - ((count >> 3) & 7u);
-    count |= 56;
+// The turns' bits in locals, and the read position as a pointer. Of
+// `count` only the low six bits are the count of bits: a take subtracts the
+// whole entry, whose low six bits are the bits it takes (what the bits above
+// subtract stays above), and every use of the count masks it.
+struct TurnBits {
+    uint64_t buffer;
+    uint32_t count;
+    const uint8_t* in;
+    const uint8_t* inLimit;  // turns start below it
+
+    // FastBits::RefillBelow64: 56..63 bits counted.
+    __attribute__((always_inline)) void TopUp() {
+        uint64_t word;
+        std::memcpy(&word, in, 8);
+        buffer |= __builtin_bswap64(word) >> (count & 63);
+        in += kTurnReadBytes - ((count >> 3) & 7u);
+        count |= 56;
+    }
+    // Consumes the bits of an entry that is not slow (its low six bits), or
+    // a count of bits below 64.
+    __attribute__((always_inline)) void Take(uint32_t entry) {
+        buffer <<= (entry & 63);
+        count -= entry;
+    }
+    // The next code's entry.
+    __attribute__((always_inline)) uint32_t Peek(const StaticFastEntries& entries) const {
+        return entries.code[buffer >> (64 - kStaticCodeTableBits)];
+    }
+    // The top-ups left before inLimit, at most kTurnReadBytes each.
+    __attribute__((always_inline)) uint32_t TopUpsLeft() const {
+        const auto bytesLeft = static_cast<uint32_t>(in < inLimit ? inLimit - in : 0);
+        return (bytesLeft + kTurnReadBytes - 1) / kTurnReadBytes;
+    }
+};
+
+// The turns' bits taken from `turns`, with room left for a top-up.
+__attribute__((always_inline)) inline TurnBits StartTurns(StaticTurns& turns) {
+    turns.bits.LeaveRoomForRefill();
+    const uint8_t* const data = turns.bits.data;
+    return {turns.bits.buffer, static_cast<uint32_t>(turns.bits.count), data + turns.bits.pos, data + turns.inputLimit};
 }
 
 // The turns' locals back in `turns` once they stop.
-__attribute__((always_inline)) inline void EndTurns(StaticTurns& turns, uint64_t buffer, uint32_t count,
-                                                    const uint8_t* in, uint32_t windowPos, uint32_t codesLeft) {
-    turns.bits.buffer = buffer;
-    turns.bits.count = static_cast<int32_t>(count & 63);
-    turns.bits.pos = static_cast<uint32_t>(in - turns.bits.data);
+__attribute__((always_inline)) inline void EndTurns(StaticTurns& turns, const TurnBits& bits, uint32_t windowPos,
+                                                    uint32_t codesLeft) {
+    turns.bits.buffer = bits.buffer;
+    turns.bits.count = static_cast<int32_t>(bits.count & 63);
+    turns.bits.pos = static_cast<uint32_t>(bits.in - turns.bits.data);
     turns.windowPos = windowPos;
     turns.codesLeft = codesLeft;
 }
@@ -144,25 +177,11 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
     const uint32_t ringSize = turns.ringSize;
     const uint32_t ringMask = ringSize - 1;
     PendingMatch pending;
-    // The bits in locals, the read position and the window as pointers. Of
-    // `count` only the low six bits are the count of bits: a take subtracts
-    // the whole entry, whose low six bits are the bits it takes (what the
-    // bits above subtract stays above), and every use of the count masks it.
-    turns.bits.LeaveRoomForRefill();
-    uint64_t buffer = turns.bits.buffer;
-    uint32_t count = static_cast<uint32_t>(turns.bits.count);
-    const uint8_t* const data = turns.bits.data;
-    const uint8_t* in = data + turns.bits.pos;
-    const uint8_t* const inLimit = data + turns.inputLimit;
+    TurnBits bits = StartTurns(turns);
     uint8_t* out = window + turns.windowPos;
     uint8_t* const literalLimit = window + (kMatchesFit ? turns.fitLimit : turns.literalLimit);
     uint8_t* const matchEnd = window + turns.matchEnd;
     uint32_t codesLeft = turns.codesLeft;
-    auto take = [&](uint32_t entry) {
-        buffer <<= (entry & 63);
-        count -= entry;
-    };
-    auto peek = [&]() -> uint32_t { return entries.code[buffer >> (64 - kStaticCodeTableBits)]; };
     // Each turn's first lookup is made before the turn starts, so it does not
     // wait for the top-up. After a match it follows the copy, which the
     // processor runs beside it all the same; made ahead of the copy, the entry
@@ -171,68 +190,66 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
     // data bits: a top-up leaves all 64 bits of the buffer the data's own, and
     // a turn takes at most kStaticCodeTableBits + kStaticTurnBits of them,
     // which leaves more than twelve.
-    uint32_t entry = peek();
+    uint32_t entry = bits.Peek(entries);
     // A turn takes at most kTurnLiterals codes and its top-up moves the read
     // position on by at most kTurnReadBytes, so a run of turns counted from
     // the codes left and the bytes before inLimit needs no test of either:
     // only the count of turns and the room in the window are tested per turn.
     bool stopped = false;
     while (!stopped && out < literalLimit) {
-        const auto bytesLeft = static_cast<uint32_t>(in < inLimit ? inLimit - in : 0);
-        uint32_t turnsLeft = std::min(codesLeft / kTurnLiterals, (bytesLeft + kTurnReadBytes - 1) / kTurnReadBytes);
+        uint32_t turnsLeft = std::min(codesLeft / kTurnLiterals, bits.TopUpsLeft());
         if (turnsLeft == 0) break;
         do {
             // What the limits promise this turn: a top-up's bytes in the block,
             // room for its literals in the window.
-            assert(in < inLimit && codesLeft >= kTurnLiterals);
-            assert(in + kTopUpBytes <= data + turns.inputLimit + kStaticInputMargin);
+            assert(bits.in < bits.inLimit && codesLeft >= kTurnLiterals);
+            assert(bits.in + kTopUpBytes <= bits.inLimit + kStaticInputMargin);
             assert(out + kTurnLiterals <= window + ringSize);
-            TopUpTurn(buffer, count, in);
+            bits.TopUp();
             if constexpr (kByteCodes) {
                 if ((entry & kEntryKindAndLength) == kByteLiteralEntry) {
                     uint32_t run[kByteRunCodes];
                     run[0] = entry;
                     uint32_t misses = 0;
                     for (uint32_t i = 1; i < kByteRunCodes; ++i) {
-                        run[i] = entries.code[(buffer >> (64 - kStaticCodeTableBits - i * kByteCodeBits)) &
+                        run[i] = entries.code[(bits.buffer >> (64 - kStaticCodeTableBits - i * kByteCodeBits)) &
                                               (kCodeTableCount - 1)];
                         misses |= (run[i] & kEntryKindAndLength) ^ kByteLiteralEntry;
                     }
                     if (misses == 0) {
                         for (uint32_t i = 0; i < kByteRunCodes; ++i) out[i] = LiteralOf(run[i]);
                         out += kByteRunCodes;
-                        buffer <<= kByteRunCodes * kByteCodeBits;
-                        count -= kByteRunCodes * kByteCodeBits;
+                        bits.Take(kByteRunCodes * kByteCodeBits);
                         codesLeft -= kByteRunCodes;
-                        entry = peek();
+                        entry = bits.Peek(entries);
                         continue;
                     }
                 }
             }
             // A literal is an entry that is neither slow nor a match: one test.
             if ((entry & (kFastEntrySlow | kFastEntryMatch)) == 0) {
-                take(entry);
+                bits.Take(entry);
                 --codesLeft;
                 *out++ = LiteralOf(entry);
                 // A literal leaves bits enough for one more turn without a refill.
-                entry = peek();
+                entry = bits.Peek(entries);
                 if ((entry & (kFastEntrySlow | kFastEntryMatch)) == 0) {
-                    take(entry);
+                    bits.Take(entry);
                     --codesLeft;
                     *out++ = LiteralOf(entry);
-                    entry = peek();
+                    entry = bits.Peek(entries);
                     // Two more literals fit the same top-up; a match after two
                     // literals waits for the next turn's.
                     if ((entry & (kFastEntrySlow | kFastEntryMatch)) == 0) {
-                        take(entry);
+                        bits.Take(entry);
                         --codesLeft;
                         *out++ = LiteralOf(entry);
-                        entry = peek();
+                        entry = bits.Peek(entries);
                         if ((entry & (kFastEntrySlow | kFastEntryMatch)) == 0) {
-                            take(entry);
+                            bits.Take(entry);
                             --codesLeft;
                             *out++ = LiteralOf(entry);
-                            entry = peek();
+                            entry = bits.Peek(entries);
                         }
                     }
                     continue;
@@ -241,23 +258,23 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
             if ((entry & kFastEntrySlow) != 0) [[unlikely]] {
                 // Inline, not called: a call here would cost the turn's
                 // values their registers.
-                entry = ResolveLongCode(*turns.buffers, buffer);
+                entry = ResolveLongCode(*turns.buffers, bits.buffer);
                 if ((entry & kFastEntrySlow) != 0) {
                     stopped = true;
                     break;
                 }
                 if ((entry & kFastEntryMatch) == 0) {
-                    take(entry);
+                    bits.Take(entry);
                     --codesLeft;
                     *out++ = LiteralOf(entry);
-                    entry = peek();
+                    entry = bits.Peek(entries);
                     continue;
                 }
             }
-            take(entry);
+            bits.Take(entry);
             --codesLeft;
             const uint32_t length = MatchLengthOf(entry);
-            const uint64_t posIndex = buffer >> (64 - kStaticPosTableBits);
+            const uint64_t posIndex = bits.buffer >> (64 - kStaticPosTableBits);
             const uint32_t posTaken = TakenAt(entries.pos, posIndex);
             const StaticPosEntry& posEntry = entries.pos[posIndex];
             if ((posTaken & kFastEntrySlow) != 0) {
@@ -265,8 +282,8 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
                 stopped = true;
                 break;
             }
-            const uint32_t distance = DistanceOf(posEntry, buffer);
-            take(posTaken);
+            const uint32_t distance = DistanceOf(posEntry, bits.buffer);
+            bits.Take(posTaken);
             assert(!kMatchesFit || out + length <= matchEnd);
             if (!kMatchesFit && out + length > matchEnd) {
                 pending = {length, true, static_cast<uint16_t>(distance - 1u)};
@@ -293,10 +310,10 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
                 CopyWrappingMatch(window, ringMask, destination, source, length);
             }
             out += length;
-            entry = peek();
+            entry = bits.Peek(entries);
         } while (--turnsLeft != 0 && out < literalLimit);
     }
-    EndTurns(turns, buffer, count, in, static_cast<uint32_t>(out - window), codesLeft);
+    EndTurns(turns, bits, static_cast<uint32_t>(out - window), codesLeft);
     return pending;
 }
 
@@ -359,39 +376,27 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
     const StaticFastEntries& entries = *turns.entries;
     uint8_t* const window = turns.window;
     PendingMatch pending;
-    turns.bits.LeaveRoomForRefill();
-    uint64_t buffer = turns.bits.buffer;
-    uint32_t count = static_cast<uint32_t>(turns.bits.count);
-    const uint8_t* const data = turns.bits.data;
-    const uint8_t* in = data + turns.bits.pos;
-    const uint8_t* const inLimit = data + turns.inputLimit;
+    TurnBits bits = StartTurns(turns);
     uint32_t destination = turns.windowPos;
     const uint32_t fitLimit = turns.fitLimit;
     uint32_t codesLeft = turns.codesLeft;
-    auto take = [&](uint32_t entry) {
-        buffer <<= (entry & 63);
-        count -= entry;
-    };
-    auto peek = [&]() -> uint32_t { return entries.code[buffer >> (64 - kStaticCodeTableBits)]; };
-    uint32_t entry = peek();
+    uint32_t entry = bits.Peek(entries);
     while (destination < fitLimit) {
         // Turns for the codes left, the top-ups left in the block read
         // ahead, and the room below fitLimit at a turn's most output.
-        const auto bytesLeft = static_cast<uint32_t>(in < inLimit ? inLimit - in : 0);
         const uint32_t room = fitLimit - destination;
-        const uint32_t turnsInRun = std::min(
-            {codesLeft, (bytesLeft + kTurnReadBytes - 1) / kTurnReadBytes, (room - 1) / kUniformTurnOutput + 1});
+        const uint32_t turnsInRun = std::min({codesLeft, bits.TopUpsLeft(), (room - 1) / kUniformTurnOutput + 1});
         if (turnsInRun == 0) break;
         uint32_t turnsLeft = turnsInRun;
         do {
-            TopUpTurn(buffer, count, in);
+            bits.TopUp();
             if ((entry & kFastEntrySlow) != 0) [[unlikely]] {
-                entry = ResolveLongCode(*turns.buffers, buffer);
+                entry = ResolveLongCode(*turns.buffers, bits.buffer);
                 if ((entry & kFastEntrySlow) != 0) goto slowCode;
             }
             {
-                take(entry);
-                const uint64_t posIndex = buffer >> (64 - kStaticPosTableBits);
+                bits.Take(entry);
+                const uint64_t posIndex = bits.buffer >> (64 - kStaticPosTableBits);
                 const StaticPosEntry* const posTable = PosTableFor(entry, entries.pos);
                 const uint32_t posTaken = TakenAt(posTable, posIndex);
                 const StaticPosEntry& posEntry = posTable[posIndex];
@@ -400,8 +405,8 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
                 uint32_t matchMask = 0u - ((entry & kFastEntryMatch) >> 7);
                 __asm__("" : "+r"(matchMask));
                 if ((posTaken & kFastEntrySlow) != 0) [[unlikely]] goto slowPosition;
-                const uint32_t distance = DistanceOf(posEntry, buffer);
-                take(posTaken);
+                const uint32_t distance = DistanceOf(posEntry, bits.buffer);
+                bits.Take(posTaken);
                 const uint32_t length = ((LiteralOf(entry) + (kStaticShortestMatch - 1)) & matchMask) + 1;
                 const uint32_t source = (destination - distance) & kRingMask;
                 // The copy reads at most max(32, length rounded up to 16)
@@ -428,7 +433,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
                     }
                 }
                 destination += length;
-                entry = peek();
+                entry = bits.Peek(entries);
             }
         } while (--turnsLeft != 0);
         codesLeft -= turnsInRun;
@@ -442,7 +447,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
         codesLeft -= turnsInRun - turnsLeft;
         break;
     }
-    EndTurns(turns, buffer, count, in, destination, codesLeft);
+    EndTurns(turns, bits, destination, codesLeft);
     return pending;
 }
 
