@@ -14,6 +14,12 @@
 // matches may still reach) are put back afterwards.
 inline constexpr uint32_t kShortCopySlack = 16;
 
+// The most bytes past a match's end that a copy of the decoders may write:
+// the 32-byte copy of the static fast loop's uniform turns, and a literal's
+// byte stored behind it. Within a member, no byte of the window at or beyond
+// its count decoded plus these is written.
+inline constexpr uint32_t kCopyOverrun = 33;
+
 // Hides a copy loop's index from the compiler, so that the loop stays one
 // chunk a turn: vectorised, it would first test how far the source lies
 // behind the destination (the byte loop's source is always too close for a

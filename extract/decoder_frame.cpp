@@ -21,8 +21,9 @@ namespace {
 // or a table proved corrupt), or a flush stops. The method's decoders are
 // bound in at compile time: a code costs no call through a pointer. A method
 // with a fast loop runs it first; each code it leaves takes one careful step.
-// kRingsRoundBuffer: the method's history runs round the whole buffer, the
-// spaces before the member put in only when a match reaches them.
+// kRingsRoundBuffer: the method's history runs round the whole buffer; in
+// the -lhx- window the spaces before the member are put in only when a match
+// reaches them.
 template <DecodeCodeFn DecodeCodeOf, DecodePositionFn DecodePositionOf, uint16_t kMatchLengthBase, bool kHasFastRun,
           FastRunFn FastRunOf, bool kRingsRoundBuffer>
 Flow DecodeCodes(FilterContext& c, uint32_t& flushed) {
@@ -111,11 +112,17 @@ void DecodeInWindow(FilterContext& c) {
     StartPackedData(MemberDataSize(c.header), c);
     // Before the member's first byte the history is spaces: the window's
     // size of them, at the ring's end, where a match reaches back from the
-    // ring's start. Where the history runs round the whole buffer they are
-    // put in only if a match reaches them (FillHistory); the others' presets
-    // and positions count on the whole window from the start.
-    c.historyUnfilled = kMethodFacts[c.header.methodId].ringsRoundBuffer ? 1 : 0;
-    if (c.historyUnfilled == 0) std::memset(c.buffers.window, kHistoryFill, c.windowSize);
+    // ring's start. In the window buffer's ring they are there from the
+    // start, most often left by the members before, so that no turn of the
+    // fast loop need test whether a match reaches them. In the -lhx- window
+    // they are put in only if a match reaches them (FillHistory). The other
+    // methods' presets and positions count on the whole window from the
+    // start.
+    const bool ringsRound = kMethodFacts[c.header.methodId].ringsRoundBuffer;
+    const bool ringOfBuffer = ringsRound && c.ringSize == kRingBufferSize;
+    const uint32_t spacesFrom = ringOfBuffer ? PutSpacesBeforeMember(c) : 0;
+    c.historyUnfilled = ringsRound && !ringOfBuffer ? 1 : 0;
+    if (!ringsRound) std::memset(c.buffers.window, kHistoryFill, c.windowSize);
     // Nothing of the previous member carries over; -lz5- does not prime the
     // BitReader, so the frame clears the data flags itself. A table build
     // leaves the entries it does not write as they were, so the decode tables
@@ -129,6 +136,7 @@ void DecodeInWindow(FilterContext& c) {
     c.windowPos = 0;
     uint32_t flushed = 0;  // bytes written in full windows
     if (DecodeWithMethod(c, flushed) == Flow::kStop) return;
+    if (ringOfBuffer) KeepSpaces(c, spacesFrom);
     // A corrupt table or tree stopped the member: error 9, before what was
     // decoded is written.
     if (c.tableCorrupt != 0) HostAbortWithError(c, LZH_ERROR_INVALID_DATA);

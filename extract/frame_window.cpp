@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decoding/window_copy.h"
 #include "extract/progress_report.h"
 #include "filter/host_calls.h"
 
@@ -43,6 +44,21 @@ void FillHistory(FilterContext& c, uint32_t windowPos) {
     const uint32_t from = std::max(windowPos, c.ringSize - c.windowSize);
     std::memset(c.buffers.window + from, kHistoryFill, c.ringSize - from);
     c.historyUnfilled = 0;
+}
+
+uint32_t PutSpacesBeforeMember(FilterContext& c) {
+    const uint32_t from = kRingBufferSize - c.windowSize;
+    const uint32_t keptFrom = kRingBufferSize - c.spacesKept;
+    if (keptFrom > from) std::memset(c.buffers.window + from, kHistoryFill, keptFrom - from);
+    c.spacesKept = 0;
+    return std::min(from, keptFrom);
+}
+
+void KeepSpaces(FilterContext& c, uint32_t spacesFrom) {
+    // The ring has not come round: the member wrote below decodedCount plus
+    // a copy's overrun.
+    if (c.decodedCount >= kRingBufferSize - kCopyOverrun) return;
+    c.spacesKept = kRingBufferSize - std::max(spacesFrom, c.decodedCount + kCopyOverrun);
 }
 
 // Copies `length` bytes from ring index `source` to windowPos, in the order

@@ -44,6 +44,18 @@ inline constexpr uint8_t kHistoryFill = 0x20;
 // `windowPos` on). Until then no byte that could be read is missing.
 void FillHistory(FilterContext& c, uint32_t windowPos);
 
+// The spaces before a member's first byte where its history runs round a
+// ring of kRingBufferSize: the ring's last windowSize bytes. Where members
+// before left spaces there (spacesKept), only the rest are put in. Returns
+// where the spaces start, for KeepSpaces.
+uint32_t PutSpacesBeforeMember(FilterContext& c);
+
+// Once a member is decoded, the ring's last bytes that still hold spaces
+// (from spacesFrom on, less any it wrote) are kept for the next member.
+// Until then spacesKept is 0: a member that stops short may have written
+// anywhere in the ring.
+void KeepSpaces(FilterContext& c, uint32_t spacesFrom);
+
 // A match of distance position + 1 at decodedCount reaches back before the
 // member's first byte, and the spaces there are still to be put in.
 inline bool ReachesUnfilledHistory(const FilterContext& c, uint32_t position, uint32_t decodedCount) {

@@ -104,6 +104,7 @@ struct FilterContext {
     uint32_t ringSize;      // the bytes the history runs round: windowSize, or more (a multiple of it)
     uint32_t decodedCount;
     uint16_t historyUnfilled;  // the spaces before the member's first byte are still to be put in (FillHistory)
+    uint32_t spacesKept;       // the window buffer's last bytes known to hold spaces, left by the members before
     // decoder state: BitReader (see decoding/bit_reader.h)
     uint64_t bitBuffer;      // the next bits of packed data, the next one in bit 63
     int32_t bitCount;        // bits of bitBuffer that are the member's data; zeros follow

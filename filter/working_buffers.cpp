@@ -45,6 +45,7 @@ uint16_t AllocateBuffers(FilterContext& context) {
     context.tableCapacity = kInitialTableCapacity;
     context.extractableCount = 0;
     context.listedCount = 0;
+    context.spacesKept = 0;
 
     context.memberOffsetTable = static_cast<uint32_t*>(HeapAllocate(kInitialTableCapacity * sizeof(uint32_t)));
     context.ioBufferAllocation = static_cast<uint8_t*>(HeapAllocateZeroed(kIoBufferSize));

@@ -168,7 +168,7 @@ __attribute__((always_inline)) inline uint32_t TakenAt(const StaticPosEntry* tab
 // matchEnd, and need no test of their own.
 // kFromStart: the ring has not come round since the member's first byte
 // (windowPos is the count decoded) and the spaces before it are still to be
-// put in: a match that reaches back before it goes to the careful step,
+// put in (the -lhx- window): a match that reaches back before it goes to the careful step,
 // which puts them in (FillHistory).
 template <bool kByteCodes, bool kMatchesFit, bool kFromStart>
 __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& turns) {
@@ -341,6 +341,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
 constexpr uint32_t kUniformCopyBytes = 32;
 constexpr uint32_t kLiteralSourceDistance = 1024;  // far enough back not to wait for the turns' last stores
 static_assert(kLiteralSourceDistance >= kUniformCopyBytes);
+static_assert(kUniformCopyBytes + 1 <= kCopyOverrun, "a uniform turn writes within a copy's overrun of its end");
 constexpr uint32_t kUniformTurnOutput = kStaticShortestMatch + (kStaticCodeSymbolCount - 1 - kStaticFirstMatchCode);
 static_assert(kUniformTurnOutput <= kTurnOutput, "a uniform turn ends where a turn of RunStaticTurns may");
 

@@ -278,6 +278,66 @@ TEST_P(StaticFastLoop, MatchesBeforeTheMembersStartReadSpacesWhateverTheMemberBe
     for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(output[left.size() + i], expected[i]) << "byte " << i;
 }
 
+// The spaces before a member stay in the ring from the members before it
+// where these wrote nothing among them, and are put in again where they
+// did: after a member of -lh4- (spaces for its window only), after one that
+// ends 5 bytes short of them, and after one cancelled at its first report,
+// having written round the whole ring. Each time a match that reaches back before the member's first
+// byte reads spaces, from the farthest one back on.
+TEST_P(StaticFastLoop, SpacesBeforeTheMemberHoldWhateverTheMembersBeforeWrote) {
+    const FastLoopCase& param = GetParam();
+    if (param.methodId == kMethodLhx) GTEST_SKIP() << "the -lhx- window is not the window buffer's ring";
+    const uint32_t windowSize = 1u << DictionaryBits(param.methodId);
+    // A member of `size` bytes of 'X': a literal, then matches of 256 bytes
+    // at distance 1 (the last one cut by the original size).
+    auto runOfX = [](size_t size) {
+        std::vector<Item> items{lzhtest::Lit('X')};
+        for (size_t produced = 1; produced < size; produced += 256) items.push_back(lzhtest::Match(1, 256));
+        return items;
+    };
+    std::vector<Item> items;
+    for (uint32_t distance = windowSize; items.size() < 200; distance -= 1 + distance / 50)
+        items.push_back(distance > 40 ? lzhtest::Match(distance, 40) : lzhtest::Lit('a'));
+    const std::vector<uint8_t> expected = lzhtest::Model(items, lzhtest::SpaceWindow(windowSize));
+    const std::vector<uint8_t> packed = EncodeStatic(items, param.posSymbols, param.posCountBits, param.perBlock);
+
+    struct Before {
+        FastLoopCase method;
+        size_t size;
+        size_t cancelAt;  // the report that cancels, from 1 on; 0: none
+    };
+    const Before cases[] = {
+        {{kMethodLh4, 14, 4, 65535}, 1000, 0},
+        {param, kRingBufferSize - windowSize - 5, 0},
+        {param, 3 * size_t{kRingBufferSize}, 1},
+    };
+    OpenContext open;
+    lzhtest::ProgressLog progress;
+    progress.Install(open.ctx());
+    size_t written = 0;
+    for (const Before& before : cases) {
+        const std::vector<Item> run = runOfX(before.size);
+        lzhtest::PrepareMember(open, before.method.methodId,
+                               EncodeStatic(run, before.method.posSymbols, before.method.posCountBits,
+                                            before.method.perBlock),
+                               static_cast<uint32_t>(before.size));
+        progress.reports.clear();
+        progress.answer = [&](size_t call) { return call + 1 == before.cancelAt ? 1 : 0; };
+        DecodeMember(open.ctx());
+        ASSERT_EQ(open.ctx().errorFlag, before.cancelAt == 0 ? 0 : 1) << before.size;
+        written = lzhtest::Output(open).size();
+
+        progress.answer = nullptr;
+        lzhtest::PrepareMember(open, param.methodId, packed, static_cast<uint32_t>(expected.size()));
+        DecodeMember(open.ctx());
+        EXPECT_EQ(open.ctx().errorFlag, 0);
+        const std::vector<uint8_t> output = lzhtest::Output(open);
+        ASSERT_EQ(output.size(), written + expected.size()) << before.size;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), output.begin() + static_cast<ptrdiff_t>(written)))
+            << "after a member of " << before.size << " bytes";
+    }
+}
+
 // A position code whose symbols 0..11 take 1 to 12 bits and the others a
 // complete code below the last of them: the positions from 128 on have codes
 // longer than the position table's eight bits.
