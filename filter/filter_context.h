@@ -55,10 +55,13 @@ struct StaticPosEntry {
 };
 
 // A static block's codeTable and posTable resolved entry by entry, the
-// position entries right behind the code entries.
+// position entries right behind the code entries, and in a block whose
+// literals mostly have codes of eight bits the literal of each such code.
+inline constexpr uint32_t kByteCodeCount = 256;
 struct StaticFastEntries {
     uint16_t code[kCodeTableCount];
     StaticPosEntry pos[kPosTableCount];
+    uint16_t byteLiteral[kByteCodeCount];
 };
 
 struct FilterContext {

@@ -61,6 +61,31 @@ bool MostLiteralsInEightBits(const uint8_t* codeLengths) {
     return eightBits >= kLeastByteCodedLiterals;
 }
 
+// byteLiteral from the code entries: code b of eight bits has the entries
+// 16b .. 16b + 15, which must all be that literal's of eight bits (an entry
+// that an earlier block left in the table may stand among them).
+void FillByteLiterals(StaticFastEntries& entries) {
+    using Group = uint16_t __attribute__((vector_size(16)));
+    constexpr uint32_t kEntriesPerByte = kCodeTableCount / kByteCodeCount;
+    constexpr uint32_t kGroup = sizeof(Group) / sizeof(uint16_t);
+    static_assert(kEntriesPerByte == 2 * kGroup, "two groups are the entries of one byte");
+    for (uint32_t b = 0; b < kByteCodeCount; ++b) {
+        const uint16_t* const codes = entries.code + b * kEntriesPerByte;
+        const uint16_t first = codes[0];
+        Group low;
+        Group high;
+        std::memcpy(&low, codes, sizeof low);
+        std::memcpy(&high, codes + kGroup, sizeof high);
+        const Group same = (low == first) & (high == first);  // all ones where both equal
+        uint64_t halves[2];
+        std::memcpy(halves, &same, sizeof halves);
+        const bool whole = (halves[0] & halves[1]) == ~uint64_t{0};
+        const bool byteLiteral = (first & 0xFFu) == CodeEntryOf(0, kByteCodeLength);
+        entries.byteLiteral[b] = whole && byteLiteral ? static_cast<uint16_t>(first >> kFastCodeValueShift)
+                                                      : static_cast<uint16_t>(kByteLiteralMiss);
+    }
+}
+
 // Whether literals take less than three quarters of the code space (the sum
 // of 2^-length over their codes): a block of about as many matches as
 // literals, where which comes next is hard to foresee. Blocks of most
@@ -131,4 +156,5 @@ void ResolveStaticPosEntries(FilterContext& context) {
                       entry.taken = static_cast<uint16_t>(entry.taken | blockKind);
                       return entry;
                   });
+    if ((blockKind & kFastPosByteCodes) != 0) FillByteLiterals(context.fastEntries);
 }

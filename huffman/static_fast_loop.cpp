@@ -33,11 +33,11 @@ namespace {
 constexpr uint32_t kChainLiterals = 4;
 static_assert((kChainLiterals + 1) * kStaticCodeTableBits <= 64, "four literals and the next lookup fit a top-up");
 
-// Six codes of eight bits each, looked up side by side: the entry of each is
-// the one at the twelve bits that follow the codes before it, if those are
-// eight bits each. Where all six entries are literals of eight bits, the six
-// literals are what one lookup after another would have given. Six codes and
-// the lookup after them take 60 bits of a top-up.
+// Six codes of eight bits each, looked up side by side in the block's
+// byteLiteral: the literal of each of the buffer's next six bytes, if it is
+// the code of a literal of eight bits. Where all six are, the six literals
+// are what one lookup after another would have given. Six codes and the
+// lookup after them take 60 bits of a top-up.
 constexpr uint32_t kByteCodeBits = 8;
 constexpr uint32_t kByteRunCodes = 6;
 static_assert(kByteRunCodes * kByteCodeBits + kStaticCodeTableBits <= 64, "six byte codes and the next lookup fit a top-up");
@@ -163,7 +163,8 @@ __attribute__((always_inline)) inline uint32_t TakenAt(const StaticPosEntry* tab
 // line, so that where its loop falls does not move with the code before it
 // (that alone made a difference of 1-2 %).
 // kByteCodes: the block gives most literals codes of eight bits, and a turn
-// that starts with such a literal tries the next five as well.
+// that starts with such a literal tries the next five as well; the ring is
+// larger than the window.
 // kMatchesFit: the turns start below fitLimit, where any match fits below
 // matchEnd, and need no test of their own.
 // kFromStart: the ring has not come round since the member's first byte
@@ -208,16 +209,20 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
             bits.TopUp();
             if constexpr (kByteCodes) {
                 if ((entry & kEntryKindAndLength) == kByteLiteralEntry) {
-                    uint32_t run[kByteRunCodes];
-                    run[0] = entry;
+                    // The literals go to the window before they are known to
+                    // be six: where they are not, the turn's codes write
+                    // over them. The bytes ahead of `out` are history no
+                    // match reaches (kByteCodes: the ring is larger than the
+                    // window), and the room for kTurnLiterals is there.
+                    out[0] = LiteralOf(entry);
                     uint32_t misses = 0;
                     for (uint32_t i = 1; i < kByteRunCodes; ++i) {
-                        run[i] = entries.code[(bits.buffer >> (64 - kStaticCodeTableBits - i * kByteCodeBits)) &
-                                              (kCodeTableCount - 1)];
-                        misses |= (run[i] & kEntryKindAndLength) ^ kByteLiteralEntry;
+                        const uint32_t literal =
+                            entries.byteLiteral[(bits.buffer >> (64 - (i + 1) * kByteCodeBits)) & (kByteCodeCount - 1)];
+                        misses |= literal;
+                        out[i] = static_cast<uint8_t>(literal);
                     }
-                    if (misses == 0) {
-                        for (uint32_t i = 0; i < kByteRunCodes; ++i) out[i] = LiteralOf(run[i]);
+                    if ((misses & kByteLiteralMiss) == 0) {
                         out += kByteRunCodes;
                         bits.Take(kByteRunCodes * kByteCodeBits);
                         codesLeft -= kByteRunCodes;
@@ -504,7 +509,7 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
             // Turns whose matches all fit, then those that test each match
             // (near the window's end and the member's).
             const uint32_t blockKind = entries.pos[0].taken;
-            const bool byteCodes = (blockKind & kFastPosByteCodes) != 0;
+            const bool byteCodes = (blockKind & kFastPosByteCodes) != 0 && f.ringSize > f.windowSize;
             // Within the member's first window a match may reach back before
             // its first byte, to spaces still to be put in.
             const bool fromStart = c.historyUnfilled != 0 && f.decodedCount < f.windowSize;

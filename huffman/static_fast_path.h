@@ -45,6 +45,9 @@
 //             0: 2^(n-1) + 1 for symbol n >= 1, 1 for symbol 0
 // Symbol n >= 1 stands for position 2^(n-1) + the n - 1 low bits; symbols
 // above 16, of -lhx- alone, are slow.
+// In a block marked kFastPosByteCodes, byteLiteral[b] is the literal byte of
+// the code of eight bits b (bits 0..7), or kByteLiteralMiss where the
+// entries of the codes that start with b are not all that one literal's.
 inline constexpr uint32_t kFastCodeLengthMask = 0x0F;
 inline constexpr uint32_t kFastCodeValueShift = 8;
 inline constexpr uint32_t kFastEntryLengthMask = 0x1F;
@@ -52,6 +55,7 @@ inline constexpr uint32_t kFastEntrySlow = 1u << 6;
 inline constexpr uint32_t kFastEntryMatch = 1u << 7;
 inline constexpr uint32_t kFastPosByteCodes = 1u << 7;
 inline constexpr uint32_t kFastPosFewLiterals = 1u << 8;
+inline constexpr uint32_t kByteLiteralMiss = 1u << 8;
 
 // The longest code the fast loop takes, by ResolveLongCode past the table.
 inline constexpr uint32_t kStaticLongestFastCode = 16;
@@ -74,8 +78,9 @@ void BuildStaticCodeTable(FilterContext& context, const StaticCodeLengthsBySize*
 // Resolves codeTable, whatever it holds, into fastEntries.code.
 void ResolveStaticCodeEntries(FilterContext& context);
 // Resolves posTable into fastEntries.pos, each entry marked with
-// kFastPosByteCodes where codeLengths give most literals eight bits; called
-// once the block's position table is read.
+// kFastPosByteCodes where codeLengths give most literals eight bits (and then
+// fills fastEntries.byteLiteral from fastEntries.code); called once the
+// block's position table is read.
 void ResolveStaticPosEntries(FilterContext& context);
 
 // out[i] = resolve(table[i]) for each of the `count` entries, resolving once

@@ -101,3 +101,32 @@ TEST(StaticPosEntries, MarkedWhereMostLiteralsHaveEightBits) {
         }
     }
 }
+
+// byteLiteral gives the literal of an eight-bit code only where all sixteen
+// entries that start with its bits are that literal's. In an over-full list
+// the later symbol's entries win: symbols 0..2 take 9 bits (the third code
+// wraps round to the table's start), 3..257 take 8, so literal 3 has the
+// first sixteen entries, and then symbol 300 with 10 bits takes entries
+// 8..11 of them. Bits 0000 0000 then are no literal of eight bits; the
+// entries of 0000 0001 on are still literals 4, 5, ...
+TEST(StaticPosEntries, ByteLiteralsOnlyWhereAllSixteenEntriesAreTheLiteral) {
+    OpenContext open;
+    FilterContext& c = open.ctx();
+    c.blockPosCodeCount = 14;
+    std::fill_n(c.buffers.posLengths, 14, uint8_t{4});
+    std::fill_n(c.buffers.posTable, kPosTableCount, uint16_t{3});
+    std::fill_n(c.buffers.codeLengths, kStaticCodeSymbolCount, uint8_t{0});
+    std::fill_n(c.buffers.codeLengths, 3, uint8_t{9});
+    std::fill_n(c.buffers.codeLengths + 3, 255, uint8_t{8});
+    c.buffers.codeLengths[300] = 10;
+    c.tableCorrupt = 0;
+    BuildStaticCodeTable(c);
+    ASSERT_EQ(c.tableCorrupt, 0);
+    ASSERT_EQ(c.fastEntries.code[0], CodeEntryOf(3, 8));
+    ASSERT_EQ(c.fastEntries.code[8], CodeEntryOf(300, 10));
+    ResolveStaticPosEntries(c);
+    ASSERT_NE(c.fastEntries.pos[0].taken & kFastPosByteCodes, 0u);
+    EXPECT_EQ(c.fastEntries.byteLiteral[0], kByteLiteralMiss);
+    for (uint32_t b = 1; b < 253; ++b) ASSERT_EQ(c.fastEntries.byteLiteral[b], b + 3) << b;
+    for (uint32_t b = 253; b < kByteCodeCount; ++b) ASSERT_EQ(c.fastEntries.byteLiteral[b], kByteLiteralMiss) << b;
+}
