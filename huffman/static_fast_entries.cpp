@@ -62,8 +62,8 @@ bool MostLiteralsInEightBits(const uint8_t* codeLengths) {
 }
 
 // byteLiteral from the code entries: code b of eight bits has the entries
-// 16b .. 16b + 15, which must all be that literal's of eight bits (an entry
-// that an earlier block left in the table may stand among them).
+// 16b .. 16b + 15, which must all be that literal's of eight bits (in an
+// over-full list the entries of a later, longer code may stand among them).
 void FillByteLiterals(StaticFastEntries& entries) {
     using Group = uint16_t __attribute__((vector_size(16)));
     constexpr uint32_t kEntriesPerByte = kCodeTableCount / kByteCodeCount;

@@ -169,8 +169,8 @@ __attribute__((always_inline)) inline uint32_t TakenAt(const StaticPosEntry* tab
 // matchEnd, and need no test of their own.
 // kFromStart: the ring has not come round since the member's first byte
 // (windowPos is the count decoded) and the spaces before it are still to be
-// put in (the -lhx- window): a match that reaches back before it goes to the careful step,
-// which puts them in (FillHistory).
+// put in (the -lhx- window): a match that reaches back before it goes to the
+// careful step, which puts them in (FillHistory).
 template <bool kByteCodes, bool kMatchesFit, bool kFromStart>
 __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& turns) {
     const StaticFastEntries& entries = *turns.entries;
