@@ -56,12 +56,17 @@ struct StaticPosEntry {
 
 // A static block's codeTable and posTable resolved entry by entry, the
 // position entries right behind the code entries, and in a block whose
-// literals mostly have codes of eight bits the literal of each such code.
+// literals mostly have codes of eight bits the literal of each such code,
+// and the same as bytes with the range of the codes that are literals, for
+// the wide byte runs (huffman/static_wide_byte_runs.h).
 inline constexpr uint32_t kByteCodeCount = 256;
 struct StaticFastEntries {
     uint16_t code[kCodeTableCount];
     StaticPosEntry pos[kPosTableCount];
     uint16_t byteLiteral[kByteCodeCount];
+    uint8_t wideRunLiteral[kByteCodeCount];
+    uint16_t wideRunFirst;  // the first eight-bit code of a literal
+    uint16_t wideRunSpan;   // the last less the first, or kNoWideRuns
 };
 
 struct FilterContext {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "decoding/decode_table_build.h"
+#include "huffman/static_wide_byte_runs.h"
 
 namespace {
 
@@ -156,5 +157,12 @@ void ResolveStaticPosEntries(FilterContext& context) {
                       entry.taken = static_cast<uint16_t>(entry.taken | blockKind);
                       return entry;
                   });
-    if ((blockKind & kFastPosByteCodes) != 0) FillByteLiterals(context.fastEntries);
+    if ((blockKind & kFastPosByteCodes) != 0) {
+        FillByteLiterals(context.fastEntries);
+        if (WideByteRunsServe()) {
+            FillWideByteRunTable(context.fastEntries);
+        } else {
+            context.fastEntries.wideRunSpan = kNoWideRuns;
+        }
+    }
 }

@@ -11,6 +11,7 @@
 #include "huffman/huffman_tables.h"
 #include "huffman/static_codes.h"
 #include "huffman/static_fast_path.h"
+#include "huffman/static_wide_byte_runs.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ struct StaticTurns {
     uint8_t* window;
     uint32_t ringSize;
     uint32_t windowPos;
-    uint32_t literalLimit;
+    uint32_t literalLimit;  // kTurnLiterals short of the output's end, or of the ring's
     uint32_t matchEnd;
     uint32_t fitLimit;  // at most literalLimit; a turn that starts below it ends below matchEnd
     uint32_t inputLimit;  // turns start below it: the block read ahead has kStaticInputMargin bytes left
@@ -111,6 +112,15 @@ struct TurnBits {
     // The next code's entry.
     __attribute__((always_inline)) uint32_t Peek(const StaticFastEntries& entries) const {
         return entries.code[buffer >> (64 - kStaticCodeTableBits)];
+    }
+    // Starts again at bit `bit` (0..7, from the top) of byte `at`: the
+    // bits of seven bytes, those before the bit left out.
+    __attribute__((always_inline)) void StartAt(const uint8_t* at, uint32_t bit) {
+        uint64_t word;
+        std::memcpy(&word, at, 8);
+        buffer = (__builtin_bswap64(word) & ~uint64_t{0xFF}) << bit;
+        in = at + 7;
+        count = 56 - bit;
     }
     // The top-ups left before inLimit, at most kTurnReadBytes each.
     __attribute__((always_inline)) uint32_t TopUpsLeft() const {
@@ -182,6 +192,14 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
     uint8_t* out = window + turns.windowPos;
     uint8_t* const literalLimit = window + (kMatchesFit ? turns.fitLimit : turns.literalLimit);
     uint8_t* const matchEnd = window + turns.matchEnd;
+    // Where a wide run's literals end at the latest: before the output's end
+    // and the ring's, as the turns' do, for the checked turns to reach them.
+    uint8_t* const wideRunsEnd = window + turns.literalLimit + kTurnLiterals - 1;
+    const bool wideRuns = kByteCodes && entries.wideRunSpan != kNoWideRuns;
+    // The buffer's bits are those of the eight bytes before `in` once the
+    // turns are that far into the block read ahead (before, some may be the
+    // last of the block before).
+    const uint8_t* const wideRunsFrom = turns.bits.data + 8;
     uint32_t codesLeft = turns.codesLeft;
     // Each turn's first lookup is made before the turn starts, so it does not
     // wait for the top-up. After a match it follows the copy, which the
@@ -209,6 +227,26 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
             bits.TopUp();
             if constexpr (kByteCodes) {
                 if ((entry & kEntryKindAndLength) == kByteLiteralEntry) {
+                    // Where the processor has the vectors, as many as 64 such
+                    // codes at once, from the buffer's first bit in the data
+                    // on; the run of turns is then counted again.
+                    if (wideRuns && bits.in >= wideRunsFrom && bits.in + kWideByteRunReadBytes <= bits.inLimit) {
+                        const uint32_t held = bits.count & 63;
+                        const uint32_t back = (held + 7) >> 3;
+                        const uint8_t* const at = bits.in - back;
+                        const uint32_t bit = back * 8 - held;
+                        const auto room = static_cast<uint32_t>(wideRunsEnd - out);
+                        const auto readable = static_cast<uint32_t>(bits.inLimit + kStaticInputMargin - at);
+                        const WideRun run = TakeWideByteRun(at, bit, readable, out, std::min(codesLeft, room), entries);
+                        if (run.codes != 0) {
+                            out += run.codes;
+                            codesLeft -= run.codes;
+                            const uint32_t end = bit + run.bits;
+                            bits.StartAt(at + (end >> 3), end & 7);
+                            entry = bits.Peek(entries);
+                            break;
+                        }
+                    }
                     // The literals go to the window before they are known to
                     // be six: where they are not, the turn's codes write
                     // over them. The bytes ahead of `out` are history no

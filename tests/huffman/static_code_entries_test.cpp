@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "huffman/static_fast_path.h"
+#include "huffman/static_wide_byte_runs.h"
 #include "tests/huffman/huffman_test_support.h"
 #include "tests/support/context_fixture.h"
 
@@ -129,4 +130,9 @@ TEST(StaticPosEntries, ByteLiteralsOnlyWhereAllSixteenEntriesAreTheLiteral) {
     EXPECT_EQ(c.fastEntries.byteLiteral[0], kByteLiteralMiss);
     for (uint32_t b = 1; b < 253; ++b) ASSERT_EQ(c.fastEntries.byteLiteral[b], b + 3) << b;
     for (uint32_t b = 253; b < kByteCodeCount; ++b) ASSERT_EQ(c.fastEntries.byteLiteral[b], kByteLiteralMiss) << b;
+    // The wide runs' range leaves out code 0 as well.
+    if (WideByteRunsServe()) {
+        EXPECT_EQ(c.fastEntries.wideRunFirst, 1);
+        EXPECT_EQ(c.fastEntries.wideRunSpan, 251);
+    }
 }

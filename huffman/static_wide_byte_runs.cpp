@@ -1,0 +1,129 @@
+// Wide byte runs (static_wide_byte_runs.h).
+#include "huffman/static_wide_byte_runs.h"
+
+#include <array>
+#include <cstring>
+
+#include "huffman/static_fast_path.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+// One pass with no branch: a canonical code gives the literals of eight
+// bits consecutive codes, so they are one range where their count is the
+// range's width.
+void FillWideByteRunTable(StaticFastEntries& entries) {
+    uint32_t first = kByteCodeCount;
+    uint32_t last = 0;
+    uint32_t count = 0;
+    for (uint32_t b = 0; b < kByteCodeCount; ++b) {
+        const uint16_t literal = entries.byteLiteral[b];
+        entries.wideRunLiteral[b] = static_cast<uint8_t>(literal);
+        const bool isLiteral = literal != kByteLiteralMiss;
+        count += isLiteral ? 1u : 0u;
+        first = isLiteral && b < first ? b : first;
+        last = isLiteral ? b : last;
+    }
+    const bool oneRange = count != 0 && last - first + 1 == count;
+    entries.wideRunFirst = static_cast<uint16_t>(oneRange ? first : 0);
+    entries.wideRunSpan = oneRange ? static_cast<uint16_t>(last - first) : kNoWideRuns;
+}
+
+#if defined(__x86_64__)
+
+bool WideByteRunsServe() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni") && __builtin_cpu_supports("bmi2");
+}
+
+namespace {
+
+// GF2P8AFFINEQB's matrices for a shift of each byte: bit i of a result is
+// the parity of byte 7 - i of the matrix and the byte, so byte 7 - i holds
+// the one bit that goes to i.
+constexpr uint64_t ByteShiftMatrix(int left) {
+    uint64_t matrix = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int from = i - left;
+        if (from >= 0 && from < 8) matrix |= uint64_t{1} << from << (8 * (7 - i));
+    }
+    return matrix;
+}
+
+// Indexed by the run's first bit k: each byte moved k bits up, and the next
+// byte's top k bits moved down (8 - k bits down).
+constexpr auto kUpByBit = [] {
+    std::array<uint64_t, 8> m{};
+    for (int k = 0; k < 8; ++k) m[static_cast<size_t>(k)] = ByteShiftMatrix(k);
+    return m;
+}();
+constexpr auto kDownByBit = [] {
+    std::array<uint64_t, 8> m{};
+    for (int k = 0; k < 8; ++k) m[static_cast<size_t>(k)] = ByteShiftMatrix(k - 8);
+    return m;
+}();
+static_assert(kUpByBit[0] == 0x0102040810204080u, "no shift is the identity");
+
+}  // namespace
+
+// One wide step: code i = data[i] << k | data[i + 1] >> (8 - k), 64 of them
+// at once; its literal from the 256-byte table (two 128-byte lookups, chosen
+// by the code's top bit); a literal's code lies in [first, first + span].
+// The literals of the leading codes of literals, at most `most`, stored;
+// their count.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,gfni,bmi2"), always_inline)) inline uint32_t WideStep(
+    const uint8_t* data, uint32_t bit, uint8_t* out, uint32_t most, const __m512i (&table)[4], __m512i first,
+    __m512i span) {
+    const __m512i here = _mm512_loadu_si512(data);
+    const __m512i next = _mm512_loadu_si512(data + 1);
+    const __m512i codes =
+        _mm512_or_si512(_mm512_gf2p8affine_epi64_epi8(here, _mm512_set1_epi64(static_cast<long long>(kUpByBit[bit])), 0),
+                        _mm512_gf2p8affine_epi64_epi8(next, _mm512_set1_epi64(static_cast<long long>(kDownByBit[bit])), 0));
+    const __m512i low = _mm512_permutex2var_epi8(table[0], codes, table[1]);
+    const __m512i high = _mm512_permutex2var_epi8(table[2], codes, table[3]);
+    const __m512i literals = _mm512_mask_blend_epi8(_mm512_movepi8_mask(codes), low, high);
+    const __mmask64 isLiteral = _mm512_cmple_epu8_mask(_mm512_sub_epi8(codes, first), span);
+    const uint64_t notLiteral = ~static_cast<uint64_t>(isLiteral);
+    uint32_t taken = notLiteral == 0 ? kWideByteRunCodes : static_cast<uint32_t>(__builtin_ctzll(notLiteral));
+    if (taken > most) taken = most;
+    _mm512_mask_storeu_epi8(out, _bzhi_u64(~uint64_t{0}, taken), literals);
+    return taken;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi,gfni,bmi2"))) WideRun TakeWideByteRun(
+    const uint8_t* data, uint32_t bit, uint32_t readable, uint8_t* out, uint32_t most,
+    const StaticFastEntries& entries) {
+    const uint8_t* const literals = entries.wideRunLiteral;
+    const __m512i table[4] = {_mm512_loadu_si512(literals), _mm512_loadu_si512(literals + 64),
+                              _mm512_loadu_si512(literals + 128), _mm512_loadu_si512(literals + 192)};
+    const __m512i first = _mm512_set1_epi8(static_cast<char>(entries.wideRunFirst));
+    const __m512i span = _mm512_set1_epi8(static_cast<char>(entries.wideRunSpan));
+    uint32_t codes = 0;
+    uint32_t at = bit;  // in bits from data[0]'s top
+    while ((at >> 3) + kWideRunReadAhead <= readable) {
+        const uint32_t taken = WideStep(data + (at >> 3), at & 7, out + codes, most - codes, table, first, span);
+        codes += taken;
+        at += taken * 8;
+        if (codes == most) break;
+        if (taken == kWideByteRunCodes) continue;
+        // The code that ended the step, by its entry: a literal of another
+        // length is taken, anything else ends the run.
+        uint64_t word;
+        std::memcpy(&word, data + (at >> 3), 8);
+        const uint32_t entry = entries.code[(__builtin_bswap64(word) << (at & 7)) >> (64 - kStaticCodeTableBits)];
+        if ((entry & (kFastEntrySlow | kFastEntryMatch)) != 0) break;
+        out[codes++] = LiteralOf(entry);
+        at += entry & kFastCodeLengthMask;
+        if (codes == most) break;
+    }
+    return {codes, at - bit};
+}
+
+#else
+
+bool WideByteRunsServe() { return false; }
+
+WideRun TakeWideByteRun(const uint8_t*, uint32_t, uint32_t, uint8_t*, uint32_t, const StaticFastEntries&) { return {0, 0}; }
+
+#endif
