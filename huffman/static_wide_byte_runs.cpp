@@ -10,31 +10,44 @@
 #include <immintrin.h>
 #endif
 
-// One pass with no branch: a canonical code gives the literals of eight
-// bits consecutive codes, so they are one range where their count is the
-// range's width.
-void FillWideByteRunTable(StaticFastEntries& entries) {
-    uint32_t first = kByteCodeCount;
-    uint32_t last = 0;
-    uint32_t count = 0;
-    for (uint32_t b = 0; b < kByteCodeCount; ++b) {
-        const uint16_t literal = entries.byteLiteral[b];
-        entries.wideRunLiteral[b] = static_cast<uint8_t>(literal);
-        const bool isLiteral = literal != kByteLiteralMiss;
-        count += isLiteral ? 1u : 0u;
-        first = isLiteral && b < first ? b : first;
-        last = isLiteral ? b : last;
-    }
-    const bool oneRange = count != 0 && last - first + 1 == count;
-    entries.wideRunFirst = static_cast<uint16_t>(oneRange ? first : 0);
-    entries.wideRunSpan = oneRange ? static_cast<uint16_t>(last - first) : kNoWideRuns;
-}
-
 #if defined(__x86_64__)
 
 bool WideByteRunsServe() {
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni") && __builtin_cpu_supports("bmi2");
+           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2");
+}
+
+// 32 entries at a time: their low bytes, and a bit for each that is a
+// literal. A canonical code gives the literals of eight bits consecutive
+// codes, so they are one range where their count is the range's width.
+__attribute__((target("avx512f,avx512bw"))) void FillWideByteRunTable(StaticFastEntries& entries) {
+    constexpr uint32_t kGroup = 32;
+    uint64_t literalBits[kByteCodeCount / 64];
+    for (uint32_t b = 0; b < kByteCodeCount; b += kGroup) {
+        const __m512i group = _mm512_loadu_si512(entries.byteLiteral + b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(entries.wideRunLiteral + b), _mm512_cvtepi16_epi8(group));
+        const __mmask32 miss = _mm512_cmpeq_epi16_mask(group, _mm512_set1_epi16(static_cast<short>(kByteLiteralMiss)));
+        const uint64_t literals = static_cast<uint32_t>(~miss);
+        if (b % 64 == 0) {
+            literalBits[b / 64] = literals;
+        } else {
+            literalBits[b / 64] |= literals << kGroup;
+        }
+    }
+    uint32_t count = 0;
+    uint32_t first = kByteCodeCount;
+    uint32_t last = 0;
+    for (uint32_t w = 0; w < kByteCodeCount / 64; ++w) {
+        const uint64_t bits = literalBits[w];
+        if (bits == 0) continue;
+        count += static_cast<uint32_t>(__builtin_popcountll(bits));
+        if (first == kByteCodeCount) first = w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
+        last = w * 64 + 63 - static_cast<uint32_t>(__builtin_clzll(bits));
+    }
+    const bool oneRange = count != 0 && last - first + 1 == count;
+    entries.wideRunFirst = static_cast<uint16_t>(oneRange ? first : 0);
+    entries.wideRunSpan = oneRange ? static_cast<uint16_t>(last - first) : kNoWideRuns;
 }
 
 namespace {
@@ -72,7 +85,7 @@ static_assert(kUpByBit[0] == 0x0102040810204080u, "no shift is the identity");
 // by the code's top bit); a literal's code lies in [first, first + span].
 // The literals of the leading codes of literals, at most `most`, stored;
 // their count.
-__attribute__((target("avx512f,avx512bw,avx512vbmi,gfni,bmi2"), always_inline)) inline uint32_t WideStep(
+__attribute__((target("avx512f,avx512bw,avx512vbmi,gfni,bmi,bmi2"), always_inline)) inline uint32_t WideStep(
     const uint8_t* data, uint32_t bit, uint8_t* out, uint32_t most, const __m512i (&table)[4], __m512i first,
     __m512i span) {
     const __m512i here = _mm512_loadu_si512(data);
@@ -84,14 +97,14 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni,bmi2"), always_inline)) 
     const __m512i high = _mm512_permutex2var_epi8(table[2], codes, table[3]);
     const __m512i literals = _mm512_mask_blend_epi8(_mm512_movepi8_mask(codes), low, high);
     const __mmask64 isLiteral = _mm512_cmple_epu8_mask(_mm512_sub_epi8(codes, first), span);
-    const uint64_t notLiteral = ~static_cast<uint64_t>(isLiteral);
-    uint32_t taken = notLiteral == 0 ? kWideByteRunCodes : static_cast<uint32_t>(__builtin_ctzll(notLiteral));
-    if (taken > most) taken = most;
+    // The codes past `most` count as no literal; TZCNT of 0 is 64.
+    const uint64_t beyondMost = most >= kWideByteRunCodes ? 0 : ~uint64_t{0} << most;
+    const auto taken = static_cast<uint32_t>(_tzcnt_u64(~static_cast<uint64_t>(isLiteral) | beyondMost));
     _mm512_mask_storeu_epi8(out, _bzhi_u64(~uint64_t{0}, taken), literals);
     return taken;
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi,gfni,bmi2"))) WideRun TakeWideByteRun(
+__attribute__((target("avx512f,avx512bw,avx512vbmi,gfni,bmi,bmi2"))) WideRun TakeWideByteRun(
     const uint8_t* data, uint32_t bit, uint32_t readable, uint8_t* out, uint32_t most,
     const StaticFastEntries& entries) {
     const uint8_t* const literals = entries.wideRunLiteral;
@@ -123,6 +136,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni,bmi2"))) WideRun TakeWid
 #else
 
 bool WideByteRunsServe() { return false; }
+
+void FillWideByteRunTable(StaticFastEntries& entries) { entries.wideRunSpan = kNoWideRuns; }
 
 WideRun TakeWideByteRun(const uint8_t*, uint32_t, uint32_t, uint8_t*, uint32_t, const StaticFastEntries&) { return {0, 0}; }
 

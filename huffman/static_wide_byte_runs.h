@@ -23,6 +23,7 @@ bool WideByteRunsServe();
 // literal of each eight-bit code, and the codes that are literals as one
 // range. Where they are not one range (an over-full list, whose later codes
 // take entries among an eight-bit code's), wideRunSpan is kNoWideRuns.
+// Only where WideByteRunsServe().
 void FillWideByteRunTable(StaticFastEntries& entries);
 inline constexpr uint16_t kNoWideRuns = 0xFFFF;
 

@@ -114,6 +114,7 @@ TEST_F(WideByteRuns, TakeTheLiteralsOneLookupAfterAnotherGives) {
 // The range of literal codes: where a miss stands between the first and the
 // last, the block has no wide runs; all 256 codes may be literals.
 TEST(WideByteRunTable, OneRangeOfLiteralCodesOrNone) {
+    if (!WideByteRunsServe()) GTEST_SKIP() << "this processor takes no wide byte runs";
     StaticFastEntries entries{};
     auto fill = [&](uint32_t first, uint32_t last, int hole) {
         for (uint32_t b = 0; b < kByteCodeCount; ++b)
