@@ -26,7 +26,10 @@ __attribute__((target("avx512f,avx512bw"))) void FillWideByteRunTable(StaticFast
     uint64_t literalBits[kByteCodeCount / 64];
     for (uint32_t b = 0; b < kByteCodeCount; b += kGroup) {
         const __m512i group = _mm512_loadu_si512(entries.byteLiteral + b);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(entries.wideRunLiteral + b), _mm512_cvtepi16_epi8(group));
+        // The masked narrowing, all lanes kept: GCC 12's plain one starts
+        // from an undefined register, which -Wuninitialized reports.
+        const __m256i low = _mm512_maskz_cvtepi16_epi8(static_cast<__mmask32>(~0u), group);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(entries.wideRunLiteral + b), low);
         const __mmask32 miss = _mm512_cmpeq_epi16_mask(group, _mm512_set1_epi16(static_cast<short>(kByteLiteralMiss)));
         const uint64_t literals = static_cast<uint32_t>(~miss);
         if (b % 64 == 0) {
