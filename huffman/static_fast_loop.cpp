@@ -64,6 +64,7 @@ struct StaticTurns {
     uint32_t fitLimit;  // at most literalLimit; a turn that starts below it ends below matchEnd
     uint32_t inputLimit;  // turns start below it: the block read ahead has kStaticInputMargin bytes left
     uint32_t codesLeft;
+    bool storesAhead;  // the ring is larger than the window: the bytes ahead of the turns are no history
     const StaticFastEntries* entries;  // one pointer: the position entries stand behind the code entries
     const DecoderBuffers* buffers;     // the code table and its tree, for codes longer than the table's bits
 };
@@ -173,8 +174,9 @@ __attribute__((always_inline)) inline uint32_t TakenAt(const StaticPosEntry* tab
 // line, so that where its loop falls does not move with the code before it
 // (that alone made a difference of 1-2 %).
 // kByteCodes: the block gives most literals codes of eight bits, and a turn
-// that starts with such a literal tries the next five as well; the ring is
-// larger than the window.
+// that starts with such a literal takes a wide run of them where the
+// processor has the vectors, else tries the next five as well where the ring
+// is larger than the window (storesAhead).
 // kMatchesFit: the turns start below fitLimit, where any match fits below
 // matchEnd, and need no test of their own.
 // kFromStart: the ring has not come round since the member's first byte
@@ -196,6 +198,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
     // and the ring's, as the turns' do, for the checked turns to reach them.
     uint8_t* const wideRunsEnd = window + turns.literalLimit + kTurnLiterals - 1;
     const bool wideRuns = kByteCodes && entries.wideRunSpan != kNoWideRuns;
+    const bool sixAtOnce = kByteCodes && turns.storesAhead;
     // The buffer's bits are those of the eight bytes before `in` once the
     // turns are that far into the block read ahead (before, some may be the
     // last of the block before).
@@ -250,22 +253,24 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
                     // The literals go to the window before they are known to
                     // be six: where they are not, the turn's codes write
                     // over them. The bytes ahead of `out` are history no
-                    // match reaches (kByteCodes: the ring is larger than the
-                    // window), and the room for kTurnLiterals is there.
-                    out[0] = LiteralOf(entry);
-                    uint32_t misses = 0;
-                    for (uint32_t i = 1; i < kByteRunCodes; ++i) {
-                        const uint32_t literal =
-                            entries.byteLiteral[(bits.buffer >> (64 - (i + 1) * kByteCodeBits)) & (kByteCodeCount - 1)];
-                        misses |= literal;
-                        out[i] = static_cast<uint8_t>(literal);
-                    }
-                    if ((misses & kByteLiteralMiss) == 0) {
-                        out += kByteRunCodes;
-                        bits.Take(kByteRunCodes * kByteCodeBits);
-                        codesLeft -= kByteRunCodes;
-                        entry = bits.Peek(entries);
-                        continue;
+                    // match reaches (storesAhead), and the room for
+                    // kTurnLiterals is there.
+                    if (sixAtOnce) {
+                        out[0] = LiteralOf(entry);
+                        uint32_t misses = 0;
+                        for (uint32_t i = 1; i < kByteRunCodes; ++i) {
+                            const uint32_t literal =
+                                entries.byteLiteral[(bits.buffer >> (64 - (i + 1) * kByteCodeBits)) & (kByteCodeCount - 1)];
+                            misses |= literal;
+                            out[i] = static_cast<uint8_t>(literal);
+                        }
+                        if ((misses & kByteLiteralMiss) == 0) {
+                            out += kByteRunCodes;
+                            bits.Take(kByteRunCodes * kByteCodeBits);
+                            codesLeft -= kByteRunCodes;
+                            entry = bits.Peek(entries);
+                            continue;
+                        }
                     }
                 }
             }
@@ -542,12 +547,16 @@ Flow DecodeStaticRun(FilterContext& c, uint32_t& flushed) {
                               matchEnd > kTurnOutput ? std::min(literalLimit, matchEnd - kTurnOutput) : 0u,
                               f.readEnd - kStaticInputMargin,
                               codesLeft,
+                              f.ringSize > f.windowSize,
                               &entries,
                               &c.buffers};
             // Turns whose matches all fit, then those that test each match
             // (near the window's end and the member's).
             const uint32_t blockKind = entries.pos[0].taken;
-            const bool byteCodes = (blockKind & kFastPosByteCodes) != 0 && f.ringSize > f.windowSize;
+            // Byte runs where they store no literal ahead of the turns (wide
+            // runs) or where the ring keeps no history there.
+            const bool byteCodes = (blockKind & kFastPosByteCodes) != 0 &&
+                                   (turns.storesAhead || entries.wideRunSpan != kNoWideRuns);
             // Within the member's first window a match may reach back before
             // its first byte, to spaces still to be put in.
             const bool fromStart = c.historyUnfilled != 0 && f.decodedCount < f.windowSize;
