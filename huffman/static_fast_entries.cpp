@@ -35,8 +35,8 @@ StaticPosEntry ResolvePosEntry(uint16_t sym, uint16_t posSymbols, const uint8_t*
 
 // Whether at least three quarters of the code space goes to literals of
 // eight bits: 192 or more of them. Such a block (a file that packs no
-// further) has runs of them, which the fast loop takes six at a time; in
-// other blocks a try would seldom find six.
+// further) has runs of them, which the fast loop takes six or (wide runs)
+// up to 64 at a time; in other blocks a try would seldom find six.
 constexpr uint32_t kLeastByteCodedLiterals = 192;
 constexpr uint8_t kByteCodeLength = 8;
 

@@ -30,7 +30,11 @@ namespace {
 // of up to 16 bits that goes on below the table, ResolveLongCode; a literal
 // of such a code ends its turn). In a block whose literals have codes of
 // eight bits (data that packs no further), a turn may take six such literals
-// at once instead (kByteRunCodes).
+// at once instead (kByteRunCodes), or, where the processor has the vectors,
+// a wide run of up to 64 at a time and the literals between such runs, read
+// from the block read ahead at the buffer's first bit (TakeWideByteRun); the
+// turn then ends its run of turns, which is counted again from the bits
+// where the wide run stopped.
 constexpr uint32_t kChainLiterals = 4;
 static_assert((kChainLiterals + 1) * kStaticCodeTableBits <= 64, "four literals and the next lookup fit a top-up");
 

@@ -33,7 +33,7 @@
 //             bit 6      kFastEntrySlow
 //             bit 7      kFastPosByteCodes, on every entry of a block whose
 //                        code table gives most literals codes of eight bits
-//                        (the fast loop then tries six such literals at once)
+//                        (the fast loop then takes runs of such literals)
 //             bit 8      kFastPosFewLiterals, on every entry of a block whose
 //                        code table gives literals less than three quarters
 //                        of the code space (the fast loop then takes each
