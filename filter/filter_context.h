@@ -58,7 +58,8 @@ struct StaticPosEntry {
 // position entries right behind the code entries, and in a block whose
 // literals mostly have codes of eight bits the literal of each such code,
 // and the same as bytes with the range of the codes that are literals, for
-// the wide byte runs (huffman/static_wide_byte_runs.h).
+// the wide byte runs (huffman/static_wide_byte_runs.h); in a block of few
+// literals each code entry with the position that follows it (uniform).
 inline constexpr uint32_t kByteCodeCount = 256;
 struct StaticFastEntries {
     uint16_t code[kCodeTableCount];
@@ -67,6 +68,7 @@ struct StaticFastEntries {
     uint8_t wideRunLiteral[kByteCodeCount];
     uint16_t wideRunFirst;  // the first eight-bit code of a literal
     uint16_t wideRunSpan;   // the last less the first, or kNoWideRuns
+    uint32_t uniform[kCodeTableCount];
 };
 
 struct FilterContext {

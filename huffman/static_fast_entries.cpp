@@ -126,6 +126,109 @@ struct ResolvingSink {
     void Node(uint32_t index) { codeEntries[index] = kFastEntrySlow; }
 };
 
+// The uniform entries of a block of few literals (layout in
+// static_fast_path.h): each code entry with what follows it within the code
+// table's bits. A literal's takes its code and gives a source
+// kUniformLiteralSpread or more back. A match's takes its position as well,
+// where the position entries that the bits after the code may look up are
+// all one (whatever bits come after the table's); else it is slow, and the
+// turn looks the position up as its own step.
+//
+// Where the bits after a code of c bits are j (12 - c of them, r), the
+// position entries that they may look up are those whose index starts with
+// j: following[r] of them, one per level, level r one entry per j, the
+// entries of level r + 1 where its two halves agree.
+constexpr uint32_t kPosTableBits = kStaticPosTableBits;
+struct FollowingPositions {
+    // The taken bits and the spread of the position, to add to a match's
+    // code entry, or kFastEntrySlow; level r from (1 << r) - 1 on.
+    uint32_t part[(2u << kPosTableBits) - 1];
+
+    explicit FollowingPositions(const StaticPosEntry* pos) {
+        uint32_t* const whole = part + (1u << kPosTableBits) - 1;
+        for (uint32_t k = 0; k < kPosTableCount; ++k) {
+            const StaticPosEntry& e = pos[k];
+            // Position 0 (distance 1, no low bits) has no spread that gives it.
+            const bool slow = (e.taken & kFastEntrySlow) != 0 || e.distance == 1;
+            whole[k] = slow ? kFastEntrySlow
+                            : (e.taken & kFastEntryLengthMask) | (uint32_t{e.mask} + 1u) << kUniformSpreadShift;
+        }
+        for (uint32_t r = kPosTableBits; r-- > 0;) {
+            uint32_t* const level = part + (1u << r) - 1;
+            const uint32_t* const below = part + (2u << r) - 1;
+            for (uint32_t j = 0; j < (1u << r); ++j) {
+                level[j] = below[2 * j] == below[2 * j + 1] ? below[2 * j] : kFastEntrySlow;
+            }
+        }
+    }
+    // The part for the r bits j after a code (r up to the table's bits: the
+    // position table's first bits).
+    uint32_t For(uint32_t r, uint32_t j) const {
+        return r <= kPosTableBits ? part[(1u << r) - 1 + j] : part[(1u << kPosTableBits) - 1 + (j >> (r - kPosTableBits))];
+    }
+};
+
+// The uniform entry of code entry `code`, with the bits j that follow its
+// code within the table's (r of them).
+uint32_t UniformEntry(uint32_t code, uint32_t r, uint32_t j, const FollowingPositions& following) {
+    if ((code & kFastEntrySlow) != 0) return kFastEntrySlow;
+    if ((code & kFastEntryMatch) == 0) return code | kUniformLiteralSpread << kUniformSpreadShift;
+    // A slow part keeps its flag in the sum.
+    return code + following.For(r, j);
+}
+
+// Whether the n entries from `codes` on are all `code`.
+bool OneRun(const uint16_t* codes, uint32_t n, uint16_t code) {
+    using Group = uint16_t __attribute__((vector_size(16)));
+    constexpr uint32_t kGroup = sizeof(Group) / sizeof(uint16_t);
+    if (n < kGroup) {
+        for (uint32_t i = 0; i < n; ++i) {
+            if (codes[i] != code) return false;
+        }
+        return true;
+    }
+    Group differ = {};
+    for (uint32_t i = 0; i < n; i += kGroup) {
+        Group group;
+        std::memcpy(&group, codes + i, sizeof group);
+        differ |= group ^ code;
+    }
+    uint64_t halves[2];
+    std::memcpy(halves, &differ, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
+// Run by run where the code table's entries make runs (a code of c bits
+// fills 2^(12 - c) entries from a multiple of that count), entry by entry
+// where they do not (an over-full or incomplete list).
+void FillUniformEntries(StaticFastEntries& entries) {
+    const FollowingPositions following(entries.pos);
+    uint32_t* const uniform = entries.uniform;
+    uint32_t i = 0;
+    while (i < kCodeTableCount) {
+        const uint16_t code = entries.code[i];
+        const uint32_t r = static_cast<uint32_t>(kStaticCodeTableBits) - (code & kFastCodeLengthMask);
+        const uint32_t n = 1u << r;
+        if ((code & kFastEntrySlow) != 0 || (i & (n - 1)) != 0 || !OneRun(entries.code + i, n, code)) {
+            uniform[i] = UniformEntry(code, r, i & (n - 1), following);
+            ++i;
+            continue;
+        }
+        if ((code & kFastEntryMatch) == 0) {
+            decode_table_detail::FillRun(uniform, i, i + n, UniformEntry(code, r, 0, following));
+        } else if (r <= kPosTableBits) {
+            const uint32_t* const part = following.part + n - 1;
+            for (uint32_t j = 0; j < n; ++j) uniform[i + j] = code + part[j];
+        } else {
+            const uint32_t* const part = following.part + (1u << kPosTableBits) - 1;
+            const uint32_t repeat = n >> kPosTableBits;
+            for (uint32_t k = 0; k < kPosTableCount; ++k)
+                decode_table_detail::FillRun(uniform, i + k * repeat, i + (k + 1) * repeat, code + part[k]);
+        }
+        i += n;
+    }
+}
+
 }  // namespace
 
 void BuildStaticCodeTable(FilterContext& context) { BuildStaticCodeTable(context, nullptr); }
@@ -157,6 +260,7 @@ void ResolveStaticPosEntries(FilterContext& context) {
                       entry.taken = static_cast<uint16_t>(entry.taken | blockKind);
                       return entry;
                   });
+    if ((blockKind & kFastPosFewLiterals) != 0) FillUniformEntries(context.fastEntries);
     if ((blockKind & kFastPosByteCodes) != 0) {
         FillByteLiterals(context.fastEntries);
         if (WideByteRunsServe()) {

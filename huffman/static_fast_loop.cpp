@@ -372,36 +372,28 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
 // In a block of few literals (kFastPosFewLiterals) a literal and a match come
 // about as often, and a branch on which comes next is mispredicted on about
 // every third code. There each turn takes one code by the same steps,
-// literal or match: a position entry is looked up for a literal too, in
-// kLiteralPosEntries, which take no bits and give a source
-// kLiteralSourceDistance back; the literal is copied from there as a match
-// of one byte, and its own byte then put in place. What tells them apart is
-// no branch: the position table is chosen by a conditional move, the length
-// by a mask, and a literal's byte goes to out[0] where a match's goes to
-// out[32], behind the first 32 bytes of its copy (past its end, or where the
-// rest of its copy overwrites it).
-// The copy writes 32 bytes whatever the length, 16 at a time (a distance of
-// 16 to 31 reads bytes of the copy's first half), so that a match of up to
-// 32 bytes takes no branch on its length. It needs no save and restore of
-// the bytes behind it: the ring (kRingBufferSize, twice the largest window
-// of -lh4- .. -lh7-) keeps no history there that a match can reach before
-// the decoding writes it over. Turns start below fitLimit, so a turn writes
-// within matchEnd + kShortCopySlack of the ring; a match that reaches back
-// less than 16 bytes, or whose copy would read past the ring's end, is
-// copied as RunStaticTurns copies it. A run of turns is counted so that each
-// starts below fitLimit: no turn tests the window on its own.
+// literal or match, by its uniform entry (static_fast_path.h): one lookup
+// gives a match's code and position together, with all the bits they take
+// and the spread of the distance, and a literal's code with a source
+// kUniformLiteralSpread or more back; the literal is copied from there as a
+// match of one byte, and its own byte then put in place. So a turn waits on
+// one lookup, not on a code's and then its position's. What tells them apart
+// is no branch: the length comes by a mask, and a literal's byte goes to
+// out[0] where a match's goes to out[32], behind the first 32 bytes of its
+// copy (past its end, or where the rest of its copy overwrites it). Where the
+// uniform entry is slow, the turn takes the code entry and then its position
+// entry, a literal's from kLiteralPosEntries (chosen by a conditional move).
 constexpr uint32_t kUniformCopyBytes = 32;
-constexpr uint32_t kLiteralSourceDistance = 1024;  // far enough back not to wait for the turns' last stores
-static_assert(kLiteralSourceDistance >= kUniformCopyBytes);
+static_assert(kUniformLiteralSpread >= kUniformCopyBytes);
 static_assert(kUniformCopyBytes + 1 <= kCopyOverrun, "a uniform turn writes within a copy's overrun of its end");
 constexpr uint32_t kUniformTurnOutput = kStaticShortestMatch + (kStaticCodeSymbolCount - 1 - kStaticFirstMatchCode);
 static_assert(kUniformTurnOutput <= kTurnOutput, "a uniform turn ends where a turn of RunStaticTurns may");
 
-// The position entries of a literal in uniform turns: nothing taken, the
-// source kLiteralSourceDistance back.
+// The position entries of a literal in uniform turns whose entry is slow:
+// nothing taken, the source kUniformLiteralSpread back.
 constexpr auto kLiteralPosEntries = [] {
     std::array<StaticPosEntry, kPosTableCount> table{};
-    for (StaticPosEntry& e : table) e = {0, 0, 0, static_cast<uint16_t>(kLiteralSourceDistance)};
+    for (StaticPosEntry& e : table) e = {0, 0, 0, static_cast<uint16_t>(kUniformLiteralSpread)};
     return table;
 }();
 
@@ -422,6 +414,12 @@ __attribute__((always_inline)) inline const StaticPosEntry* PosTableFor(uint32_t
 #endif
 }
 
+// A uniform entry takes at most a code of the table's bits, a position code
+// of its table's and 15 low bits; with the next turn's lookup, that is within
+// a top-up's bits, as the slow steps' kStaticTurnBits are (DecodeStaticRun).
+static_assert(kStaticCodeTableBits + kStaticPosTableBits + 15 + kStaticCodeTableBits <= 56,
+              "a uniform entry and the next lookup fit a top-up");
+
 __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns& turns) {
     constexpr uint32_t kRing = kRingBufferSize;
     constexpr uint32_t kRingMask = kRing - 1;
@@ -433,7 +431,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
     uint32_t destination = turns.windowPos;
     const uint32_t fitLimit = turns.fitLimit;
     uint32_t codesLeft = turns.codesLeft;
-    uint32_t entry = bits.Peek(entries);
+    uint32_t entry = entries.uniform[bits.buffer >> (64 - kStaticCodeTableBits)];
     while (destination < fitLimit) {
         // Turns for the codes left, the top-ups left in the block read
         // ahead, and the room below fitLimit at a turn's most output.
@@ -443,23 +441,31 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
         uint32_t turnsLeft = turnsInRun;
         do {
             bits.TopUp();
+            uint32_t distance;
             if ((entry & kFastEntrySlow) != 0) [[unlikely]] {
-                entry = ResolveLongCode(*turns.buffers, bits.buffer);
-                if ((entry & kFastEntrySlow) != 0) goto slowCode;
-            }
-            {
+                // The code entry, then its position entry.
+                entry = bits.Peek(entries);
+                if ((entry & kFastEntrySlow) != 0) {
+                    entry = ResolveLongCode(*turns.buffers, bits.buffer);
+                    if ((entry & kFastEntrySlow) != 0) goto slowCode;
+                }
                 bits.Take(entry);
                 const uint64_t posIndex = bits.buffer >> (64 - kStaticPosTableBits);
                 const StaticPosEntry* const posTable = PosTableFor(entry, entries.pos);
                 const uint32_t posTaken = TakenAt(posTable, posIndex);
                 const StaticPosEntry& posEntry = posTable[posIndex];
+                if ((posTaken & kFastEntrySlow) != 0) [[unlikely]] goto slowPosition;
+                distance = DistanceOf(posEntry, bits.buffer);
+                bits.Take(posTaken);
+            } else {
+                distance = UniformDistanceOf(entry, bits.buffer);
+                bits.Take(entry);
+            }
+            {
                 // All ones for a match, 0 for a literal; hidden from the
                 // compiler, which would otherwise branch on it.
                 uint32_t matchMask = 0u - ((entry & kFastEntryMatch) >> 7);
                 __asm__("" : "+r"(matchMask));
-                if ((posTaken & kFastEntrySlow) != 0) [[unlikely]] goto slowPosition;
-                const uint32_t distance = DistanceOf(posEntry, bits.buffer);
-                bits.Take(posTaken);
                 const uint32_t length = ((LiteralOf(entry) + (kStaticShortestMatch - 1)) & matchMask) + 1;
                 const uint32_t source = (destination - distance) & kRingMask;
                 // The copy reads at most max(32, length rounded up to 16)
@@ -486,7 +492,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
                     }
                 }
                 destination += length;
-                entry = bits.Peek(entries);
+                entry = entries.uniform[bits.buffer >> (64 - kStaticCodeTableBits)];
             }
         } while (--turnsLeft != 0);
         codesLeft -= turnsInRun;

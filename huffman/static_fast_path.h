@@ -57,6 +57,33 @@ inline constexpr uint32_t kFastPosByteCodes = 1u << 7;
 inline constexpr uint32_t kFastPosFewLiterals = 1u << 8;
 inline constexpr uint32_t kByteLiteralMiss = 1u << 8;
 
+// A uniform entry (fastEntries.uniform, in a block marked
+// kFastPosFewLiterals), 32 bits: a code entry together with the position
+// that follows a match's code, for turns that take each code by the same
+// steps, literal or match:
+//   bits 0..5    the bits taken: the code's, and a match's position code and
+//                low bits (at most 12 + 8 + 15)
+//   bit 6        kFastEntrySlow: the code entry is slow, or the position is
+//                not resolved by the bits within the table's (the turn then
+//                takes the code entry and its position entry one by one)
+//   bit 7        kFastEntryMatch
+//   bits 8..15   as the code entry's
+//   bits 16..31  the spread v: the distance is v + 1 plus the low bits (the
+//                last taken) under the mask v - 1; for position symbol n >= 1,
+//                v = 2^(n-1). A literal's v is kUniformLiteralSpread, the
+//                "distance" of the bytes its turn copies before it puts its
+//                byte in place. Position symbol 0 (v would be 0) is slow.
+inline constexpr uint32_t kUniformSpreadShift = 16;
+inline constexpr uint32_t kUniformLiteralSpread = 1024;  // far enough back not to wait for the turns' last stores
+
+// The distance of a uniform entry that is not slow, from the bits at the top
+// of `buffer` (its bits not yet taken).
+__attribute__((always_inline)) inline uint32_t UniformDistanceOf(uint32_t entry, uint64_t buffer) {
+    const uint32_t spread = entry >> kUniformSpreadShift;
+    const auto taken = static_cast<uint32_t>(buffer >> ((0u - entry) & 63));
+    return (taken & (spread - 1)) + spread + 1;
+}
+
 // The longest code the fast loop takes, by ResolveLongCode past the table.
 inline constexpr uint32_t kStaticLongestFastCode = 16;
 
@@ -79,8 +106,9 @@ void BuildStaticCodeTable(FilterContext& context, const StaticCodeLengthsBySize*
 void ResolveStaticCodeEntries(FilterContext& context);
 // Resolves posTable into fastEntries.pos, each entry marked with
 // kFastPosByteCodes where codeLengths give most literals eight bits (and then
-// fills fastEntries.byteLiteral from fastEntries.code); called once the
-// block's position table is read.
+// fills fastEntries.byteLiteral from fastEntries.code), or kFastPosFewLiterals
+// where literals take less than three quarters of the code space (and then
+// fills fastEntries.uniform); called once the block's position table is read.
 void ResolveStaticPosEntries(FilterContext& context);
 
 // out[i] = resolve(table[i]) for each of the `count` entries, resolving once

@@ -136,3 +136,93 @@ TEST(StaticPosEntries, ByteLiteralsOnlyWhereAllSixteenEntriesAreTheLiteral) {
         EXPECT_EQ(c.fastEntries.wideRunSpan, 251);
     }
 }
+
+// A uniform entry takes what its code entry and the position entry after it
+// take, for whatever bits follow the table's: the code's and the position's
+// bits, the match and its length, the distance. It is slow only where the
+// code entry is, or where the bits within the table's do not settle the
+// position entry; for sound tables, only where the position's code goes on
+// past them or is symbol 0. Over sound, incomplete, over-full and lone-symbol
+// lists of both kinds, over tables that earlier blocks left behind.
+TEST(StaticUniformEntries, TakeWhatTheCodeEntryAndThePositionEntryAfterItTake) {
+    std::mt19937 random(20261225);
+    OpenContext open;
+    FilterContext& c = open.ctx();
+    int compared[6][3] = {};
+    int resolvedMatches = 0;
+    for (int round = 0; round < 900; ++round) {
+        const int kind = round % 6;
+        const int posKind = (round / 6) % 3;  // sound, random lengths, one symbol
+        std::vector<uint8_t> lengths = DrawLengths(kind, random);
+        // Blocks of few literals alone have uniform entries: longer literal codes.
+        for (uint32_t s = 0; s <= kStaticLastLiteral; ++s) {
+            if (lengths[s] != 0) lengths[s] = static_cast<uint8_t>(std::min(16, lengths[s] + (kind == 2 ? 8 : 3)));
+        }
+        for (uint32_t i = 0; i < kCodeTableCount; ++i) {
+            c.buffers.codeTable[i] = static_cast<uint16_t>(random() % kTreeNodeCount);
+            c.fastEntries.uniform[i] = static_cast<uint32_t>(random());
+        }
+        std::copy(lengths.begin(), lengths.end(), c.buffers.codeLengths);
+        c.tableCorrupt = 0;
+        BuildStaticCodeTable(c);
+        const uint16_t posSymbols = static_cast<uint16_t>(14 + random() % 6);
+        c.blockPosCodeCount = posSymbols;
+        std::fill_n(c.buffers.posLengths, posSymbols, uint8_t{0});
+        for (uint32_t i = 0; i < kPosTableCount; ++i) c.buffers.posTable[i] = static_cast<uint16_t>(random() % posSymbols);
+        if (posKind == 0) {
+            const std::vector<uint8_t> code = lzhtest::RandomCompleteCodeLengths(posSymbols, random);
+            std::copy(code.begin(), code.end(), c.buffers.posLengths);
+            BuildDecodeTable(static_cast<int16_t>(posSymbols), c.buffers.posLengths, kStaticPosTableBits,
+                             c.buffers.posTable, c);
+        } else if (posKind == 1) {
+            for (uint32_t s = 0; s < posSymbols; ++s) c.buffers.posLengths[s] = static_cast<uint8_t>(random() % 11);
+            BuildDecodeTable(static_cast<int16_t>(posSymbols), c.buffers.posLengths, kStaticPosTableBits,
+                             c.buffers.posTable, c);
+        } else {
+            std::fill_n(c.buffers.posTable, kPosTableCount, static_cast<uint16_t>(random() % posSymbols));
+        }
+        if (c.tableCorrupt != 0) continue;  // decoding stops: the entries are never used
+        ResolveStaticPosEntries(c);
+        if ((c.fastEntries.pos[0].taken & kFastPosFewLiterals) == 0) continue;
+        const bool sound = kind == 0 && posKind == 0;
+        const StaticFastEntries& e = c.fastEntries;
+        for (uint32_t i = 0; i < kCodeTableCount; ++i) {
+            const uint32_t code = e.code[i];
+            const uint32_t uniform = e.uniform[i];
+            const std::string where = "round " + std::to_string(round) + ", entry " + std::to_string(i);
+            if ((code & kFastEntrySlow) != 0) {
+                ASSERT_NE(uniform & kFastEntrySlow, 0u) << where;
+                continue;
+            }
+            if ((code & kFastEntryMatch) == 0) {
+                ASSERT_EQ(uniform & 0xFFFFu, code) << where;
+                continue;
+            }
+            const uint32_t codeLength = code & kFastCodeLengthMask;
+            for (int tail = 0; tail < 4; ++tail) {
+                const uint64_t tailBits = ((uint64_t{random()} << 20) ^ random()) & ((uint64_t{1} << 52) - 1);
+                const uint64_t buffer = (uint64_t{i} << 52) | tailBits;
+                const uint64_t afterCode = buffer << codeLength;
+                const StaticPosEntry& pos = e.pos[afterCode >> (64 - kStaticPosTableBits)];
+                if ((uniform & kFastEntrySlow) != 0) {
+                    if (sound) {
+                        const uint16_t sym = c.buffers.posTable[afterCode >> (64 - kStaticPosTableBits)];
+                        const bool slowPos = (pos.taken & kFastEntrySlow) != 0;
+                        ASSERT_TRUE(slowPos || sym == 0 || codeLength + c.buffers.posLengths[sym] > 12) << where;
+                    }
+                    continue;
+                }
+                ASSERT_EQ(pos.taken & kFastEntrySlow, 0u) << where;
+                ASSERT_EQ(uniform & (kFastEntryMatch | 0xFF00u), code & (kFastEntryMatch | 0xFF00u)) << where;
+                ASSERT_EQ(uniform & 63, codeLength + (pos.taken & kFastEntryLengthMask)) << where;
+                ASSERT_EQ(UniformDistanceOf(uniform, buffer), DistanceOf(pos, afterCode)) << where;
+                ++resolvedMatches;
+            }
+        }
+        ++compared[kind][posKind];
+    }
+    for (int kind = 0; kind < 6; ++kind) {
+        for (int posKind = 0; posKind < 3; ++posKind) EXPECT_GE(compared[kind][posKind], 5) << kind << " " << posKind;
+    }
+    EXPECT_GT(resolvedMatches, 100000);
+}
