@@ -59,7 +59,8 @@ struct StaticPosEntry {
 // literals mostly have codes of eight bits the literal of each such code,
 // and the same as bytes with the range of the codes that are literals, for
 // the wide byte runs (huffman/static_wide_byte_runs.h); in a block of few
-// literals each code entry with the position that follows it (uniform).
+// literals each code entry with the position that follows it (uniform), and
+// the shift to the code after it (uniformNext).
 inline constexpr uint32_t kByteCodeCount = 256;
 struct StaticFastEntries {
     uint16_t code[kCodeTableCount];
@@ -69,6 +70,7 @@ struct StaticFastEntries {
     uint16_t wideRunFirst;  // the first eight-bit code of a literal
     uint16_t wideRunSpan;   // the last less the first, or kNoWideRuns
     uint32_t uniform[kCodeTableCount];
+    uint8_t uniformNext[kCodeTableCount];
 };
 
 struct FilterContext {

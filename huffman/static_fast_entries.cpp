@@ -148,7 +148,7 @@ struct FollowingPositions {
         uint32_t* const whole = part + (1u << kPosTableBits) - 1;
         for (uint32_t k = 0; k < kPosTableCount; ++k) {
             const StaticPosEntry& e = pos[k];
-            // Position 0 (distance 1, no low bits) has no spread that gives it.
+            // Position 0: no spread gives its distance of 1.
             const bool slow = (e.taken & kFastEntrySlow) != 0 || e.distance == 1;
             whole[k] = slow ? kFastEntrySlow
                             : (e.taken & kFastEntryLengthMask) | (uint32_t{e.mask} + 1u) << kUniformSpreadShift;
@@ -168,13 +168,20 @@ struct FollowingPositions {
     }
 };
 
+// A match's code entry with its length less one in place of its length less
+// three (kStaticShortestMatch), to add its position's part to.
+uint32_t UniformMatchCode(uint32_t code) { return code + ((kStaticShortestMatch - 1) << kUniformLengthShift); }
+
 // The uniform entry of code entry `code`, with the bits j that follow its
 // code within the table's (r of them).
 uint32_t UniformEntry(uint32_t code, uint32_t r, uint32_t j, const FollowingPositions& following) {
     if ((code & kFastEntrySlow) != 0) return kFastEntrySlow;
-    if ((code & kFastEntryMatch) == 0) return code | kUniformLiteralSpread << kUniformSpreadShift;
+    if ((code & kFastEntryMatch) == 0) {
+        const uint32_t literal = LiteralOf(code);
+        return (code & kFastCodeLengthMask) | (kUniformLiteralSpread + literal) << kUniformSpreadShift;
+    }
     // A slow part keeps its flag in the sum.
-    return code + following.For(r, j);
+    return UniformMatchCode(code) + following.For(r, j);
 }
 
 // Whether the n entries from `codes` on are all `code`.
@@ -218,15 +225,28 @@ void FillUniformEntries(StaticFastEntries& entries) {
             decode_table_detail::FillRun(uniform, i, i + n, UniformEntry(code, r, 0, following));
         } else if (r <= kPosTableBits) {
             const uint32_t* const part = following.part + n - 1;
-            for (uint32_t j = 0; j < n; ++j) uniform[i + j] = code + part[j];
+            const uint32_t match = UniformMatchCode(code);
+            using Group = uint32_t __attribute__((vector_size(16)));
+            constexpr uint32_t kGroup = sizeof(Group) / sizeof(uint32_t);
+            uint32_t j = 0;
+            for (; j + kGroup <= n; j += kGroup) {
+                Group group;
+                std::memcpy(&group, part + j, sizeof group);
+                group += match;
+                std::memcpy(uniform + i + j, &group, sizeof group);
+            }
+            for (; j < n; ++j) uniform[i + j] = match + part[j];
         } else {
             const uint32_t* const part = following.part + (1u << kPosTableBits) - 1;
+            const uint32_t match = UniformMatchCode(code);
             const uint32_t repeat = n >> kPosTableBits;
             for (uint32_t k = 0; k < kPosTableCount; ++k)
-                decode_table_detail::FillRun(uniform, i + k * repeat, i + (k + 1) * repeat, code + part[k]);
+                decode_table_detail::FillRun(uniform, i + k * repeat, i + (k + 1) * repeat, match + part[k]);
         }
         i += n;
     }
+    for (uint32_t k = 0; k < kCodeTableCount; ++k)
+        entries.uniformNext[k] = static_cast<uint8_t>((64 - kStaticCodeTableBits - (uniform[k] & 63)) & 63);
 }
 
 }  // namespace

@@ -108,6 +108,15 @@ struct TurnBits {
         in += kTurnReadBytes - ((count >> 3) & 7u);
         count |= 56;
     }
+    // TopUp for a count that holds the count of bits alone (0..63): one step
+    // fewer before the next top-up's read.
+    __attribute__((always_inline)) void TopUpCounted() {
+        uint64_t word;
+        std::memcpy(&word, in, 8);
+        buffer |= __builtin_bswap64(word) >> count;
+        in += (63 - count) >> 3;
+        count |= 56;
+    }
     // Consumes the bits of an entry that is not slow (its low six bits), or
     // a count of bits below 64.
     __attribute__((always_inline)) void Take(uint32_t entry) {
@@ -431,7 +440,18 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
     uint32_t destination = turns.windowPos;
     const uint32_t fitLimit = turns.fitLimit;
     uint32_t codesLeft = turns.codesLeft;
-    uint32_t entry = entries.uniform[bits.buffer >> (64 - kStaticCodeTableBits)];
+    // What one turn waits on is the next code's index: the shift that brings
+    // the bits after the turn's to the bottom of the buffer, from the byte
+    // table uniformNext, then the shift and a mask (the turn's entry, a
+    // cycle slower to load, comes beside it). The byte table by a pointer of
+    // its own: a load from a register and an index alone (no displacement, no
+    // scale) is a cycle quicker. The count of bits is kept exact (TopUpCounted).
+    const uint8_t* uniformNext = entries.uniformNext;
+    __asm__("" : "+r"(uniformNext));
+    uint64_t index = bits.buffer >> (64 - kStaticCodeTableBits);
+    uint32_t entry = entries.uniform[index];
+    uint32_t nextShift = uniformNext[index];
+    bits.count &= 63;
     while (destination < fitLimit) {
         // Turns for the codes left, the top-ups left in the block read
         // ahead, and the room below fitLimit at a turn's most output.
@@ -440,8 +460,10 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
         if (turnsInRun == 0) break;
         uint32_t turnsLeft = turnsInRun;
         do {
-            bits.TopUp();
+            bits.TopUpCounted();
             uint32_t distance;
+            uint32_t length;
+            uint32_t literal;  // its low byte
             if ((entry & kFastEntrySlow) != 0) [[unlikely]] {
                 // The code entry, then its position entry.
                 entry = bits.Peek(entries);
@@ -457,22 +479,25 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
                 if ((posTaken & kFastEntrySlow) != 0) [[unlikely]] goto slowPosition;
                 distance = DistanceOf(posEntry, bits.buffer);
                 bits.Take(posTaken);
+                bits.count &= 63;
+                index = bits.buffer >> (64 - kStaticCodeTableBits);
+                literal = LiteralOf(entry);
+                length = (entry & kFastEntryMatch) != 0 ? MatchLengthOf(entry) : 1;
             } else {
+                index = (bits.buffer >> nextShift) & (kCodeTableCount - 1);
                 distance = UniformDistanceOf(entry, bits.buffer);
-                bits.Take(entry);
+                bits.buffer <<= entry & 63;
+                bits.count += nextShift - (64 - kStaticCodeTableBits);  // less the bits taken, sooner known
+                length = UniformLengthOf(entry);
+                literal = entry >> kUniformSpreadShift;
             }
             {
-                // All ones for a match, 0 for a literal; hidden from the
-                // compiler, which would otherwise branch on it.
-                uint32_t matchMask = 0u - ((entry & kFastEntryMatch) >> 7);
-                __asm__("" : "+r"(matchMask));
-                const uint32_t length = ((LiteralOf(entry) + (kStaticShortestMatch - 1)) & matchMask) + 1;
                 const uint32_t source = (destination - distance) & kRingMask;
                 // The copy reads at most max(32, length rounded up to 16)
                 // bytes from its source.
                 if (distance < kShortCopySlack || source + length + kUniformCopyBytes > kRing) [[unlikely]] {
-                    if (matchMask == 0) {
-                        window[destination] = LiteralOf(entry);
+                    if ((entry & kFastEntryMatch) == 0) {
+                        window[destination] = static_cast<uint8_t>(literal);
                     } else if (source + length + kShortCopySlack <= kRing) {
                         CopyShortMatch(window + destination, window + source, length);
                     } else {
@@ -484,16 +509,19 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
                     std::memcpy(window + destination, chunk, 16);
                     std::memcpy(chunk, window + source + 16, 16);
                     std::memcpy(window + destination + 16, chunk, 16);
-                    window[destination + (kUniformCopyBytes & matchMask)] = LiteralOf(entry);
+                    // out[0] for a literal, out[32] for a match.
+                    static_assert(kFastEntryMatch >> 2 == kUniformCopyBytes);
+                    window[destination + ((entry & kFastEntryMatch) >> 2)] = static_cast<uint8_t>(literal);
                     for (uint32_t i = kUniformCopyBytes; i < length; i += 16) {
                         std::memcpy(chunk, window + source + i, 16);
                         std::memcpy(window + destination + i, chunk, 16);
                         KeepScalar(i);
                     }
                 }
-                destination += length;
-                entry = entries.uniform[bits.buffer >> (64 - kStaticCodeTableBits)];
             }
+            destination += length;
+            entry = entries.uniform[index];
+            nextShift = uniformNext[index];
         } while (--turnsLeft != 0);
         codesLeft -= turnsInRun;
         continue;

@@ -63,18 +63,22 @@ inline constexpr uint32_t kByteLiteralMiss = 1u << 8;
 // steps, literal or match:
 //   bits 0..5    the bits taken: the code's, and a match's position code and
 //                low bits (at most 12 + 8 + 15)
-//   bit 6        kFastEntrySlow: the code entry is slow, or the position is
-//                not resolved by the bits within the table's (the turn then
-//                takes the code entry and its position entry one by one)
+//   bit 6        kFastEntrySlow: the code entry is slow, or the bits within
+//                the table's do not settle the position, or it is position 0
+//                (no spread gives its distance of 1); the turn then takes the
+//                code entry and its position entry one by one
 //   bit 7        kFastEntryMatch
-//   bits 8..15   as the code entry's
+//   bits 8..15   the length less one: a match's less 1, a literal's 0
 //   bits 16..31  the spread v: the distance is v + 1 plus the low bits (the
-//                last taken) under the mask v - 1; for position symbol n >= 1,
-//                v = 2^(n-1). A literal's v is kUniformLiteralSpread, the
-//                "distance" of the bytes its turn copies before it puts its
-//                byte in place. Position symbol 0 (v would be 0) is slow.
+//                last taken) under the mask v - 1. For position symbol
+//                n >= 1, v = 2^(n-1). A literal's v is kUniformLiteralSpread
+//                plus its byte, the "distance" of the bytes its turn copies
+//                before it puts its byte in place.
+// uniformNext[i] is 52 less the bits entry i takes (modulo 64): the right
+// shift that brings the 12 bits after them to the bottom of the buffer.
 inline constexpr uint32_t kUniformSpreadShift = 16;
 inline constexpr uint32_t kUniformLiteralSpread = 1024;  // far enough back not to wait for the turns' last stores
+inline constexpr uint32_t kUniformLengthShift = 8;
 
 // The distance of a uniform entry that is not slow, from the bits at the top
 // of `buffer` (its bits not yet taken).
@@ -82,6 +86,14 @@ __attribute__((always_inline)) inline uint32_t UniformDistanceOf(uint32_t entry,
     const uint32_t spread = entry >> kUniformSpreadShift;
     const auto taken = static_cast<uint32_t>(buffer >> ((0u - entry) & 63));
     return (taken & (spread - 1)) + spread + 1;
+}
+// The bytes a uniform entry that is not slow puts out.
+__attribute__((always_inline)) inline uint32_t UniformLengthOf(uint32_t entry) {
+    return ((entry >> kUniformLengthShift) & 0xFF) + 1;
+}
+// A literal's byte.
+__attribute__((always_inline)) inline uint8_t UniformLiteralOf(uint32_t entry) {
+    return static_cast<uint8_t>(entry >> kUniformSpreadShift);
 }
 
 // The longest code the fast loop takes, by ResolveLongCode past the table.

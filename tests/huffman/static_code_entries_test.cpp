@@ -4,7 +4,9 @@
 // tables that earlier blocks left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "huffman/static_fast_path.h"
@@ -139,10 +141,10 @@ TEST(StaticPosEntries, ByteLiteralsOnlyWhereAllSixteenEntriesAreTheLiteral) {
 
 // A uniform entry takes what its code entry and the position entry after it
 // take, for whatever bits follow the table's: the code's and the position's
-// bits, the match and its length, the distance. It is slow only where the
-// code entry is, or where the bits within the table's do not settle the
-// position entry; for sound tables, only where the position's code goes on
-// past them or is symbol 0. Over sound, incomplete, over-full and lone-symbol
+// bits, the literal or the match and its length, the distance. It is slow
+// only where the code entry is, or where the bits within the table's do not
+// settle the position entry or give position 0; for sound tables, only where
+// the position's code goes on past them or is symbol 0. Over sound, incomplete, over-full and lone-symbol
 // lists of both kinds, over tables that earlier blocks left behind.
 TEST(StaticUniformEntries, TakeWhatTheCodeEntryAndThePositionEntryAfterItTake) {
     std::mt19937 random(20261225);
@@ -195,7 +197,13 @@ TEST(StaticUniformEntries, TakeWhatTheCodeEntryAndThePositionEntryAfterItTake) {
                 continue;
             }
             if ((code & kFastEntryMatch) == 0) {
-                ASSERT_EQ(uniform & 0xFFFFu, code) << where;
+                const uint64_t buffer = (uint64_t{i} << 52) | (uint64_t{random()} << 20);
+                ASSERT_EQ(uniform & (kFastEntrySlow | kFastEntryMatch | 63), code & kFastCodeLengthMask) << where;
+                ASSERT_EQ(UniformLiteralOf(uniform), LiteralOf(code)) << where;
+                ASSERT_EQ(UniformLengthOf(uniform), 1u) << where;
+                // Its source lies behind the bytes the turn writes.
+                ASSERT_GE(UniformDistanceOf(uniform, buffer), 32u) << where;
+                ASSERT_EQ((buffer >> e.uniformNext[i]) & (kCodeTableCount - 1), (buffer << (uniform & 63)) >> 52) << where;
                 continue;
             }
             const uint32_t codeLength = code & kFastCodeLengthMask;
@@ -213,9 +221,12 @@ TEST(StaticUniformEntries, TakeWhatTheCodeEntryAndThePositionEntryAfterItTake) {
                     continue;
                 }
                 ASSERT_EQ(pos.taken & kFastEntrySlow, 0u) << where;
-                ASSERT_EQ(uniform & (kFastEntryMatch | 0xFF00u), code & (kFastEntryMatch | 0xFF00u)) << where;
+                ASSERT_NE(uniform & kFastEntryMatch, 0u) << where;
+                ASSERT_EQ(UniformLengthOf(uniform), MatchLengthOf(code)) << where;
                 ASSERT_EQ(uniform & 63, codeLength + (pos.taken & kFastEntryLengthMask)) << where;
                 ASSERT_EQ(UniformDistanceOf(uniform, buffer), DistanceOf(pos, afterCode)) << where;
+                // The next code's index, from the bits not yet taken.
+                ASSERT_EQ((buffer >> e.uniformNext[i]) & (kCodeTableCount - 1), (buffer << (uniform & 63)) >> 52) << where;
                 ++resolvedMatches;
             }
         }
