@@ -62,6 +62,7 @@ struct StaticPosEntry {
 // literals each code entry with the position that follows it (uniform), and
 // the shift to the code after it (uniformNext).
 inline constexpr uint32_t kByteCodeCount = 256;
+inline constexpr uint32_t kCodeTableMatchCodes = 254;  // the symbols of -lh4- .. -lh7- from 256 on
 struct StaticFastEntries {
     uint16_t code[kCodeTableCount];
     StaticPosEntry pos[kPosTableCount];
@@ -71,6 +72,12 @@ struct StaticFastEntries {
     uint16_t wideRunSpan;   // the last less the first, or kNoWideRuns
     uint32_t uniform[kCodeTableCount];
     uint8_t uniformNext[kCodeTableCount];
+    // The runs of the match codes the code table's build placed, where they
+    // are known to be whole (their uniform entries wait for the positions).
+    uint16_t matchRunFirst[kCodeTableMatchCodes];
+    uint8_t matchRunLength[kCodeTableMatchCodes];  // the code's bits
+    uint16_t matchRuns;
+    bool matchRunsKnown;
 };
 
 struct FilterContext {

@@ -106,14 +106,36 @@ bool FewLiterals(const uint8_t* codeLengths) {
     return space < kFewLiteralsSpace;
 }
 
+// The uniform entry of a code entry that is a literal's or slow (static_fast_path.h).
+uint32_t UniformOfCode(uint32_t code) {
+    if ((code & kFastEntrySlow) != 0) return kFastEntrySlow;
+    return (code & kFastCodeLengthMask) | (kUniformLiteralSpread + LiteralOf(code)) << kUniformSpreadShift;
+}
+// uniformNext of a code entry that is a literal's or slow, or of the bits a
+// uniform entry takes.
+uint8_t NextShiftOf(uint32_t taken) { return static_cast<uint8_t>((64 - kStaticCodeTableBits - (taken & 63)) & 63); }
+
 // The entries of the block's code table as BuildDecodeTable writes it: each
-// run of entries of one symbol is resolved once.
+// run of entries of one symbol is resolved once, into its code entries and,
+// for a literal or a node, its uniform entries. A match's run of a sound
+// table is noted, for its uniform entries to be filled once the position
+// table is read; where a match's run is written otherwise (an over-full
+// list, whose later runs may overwrite earlier ones), no run is noted as
+// known and the uniform entries are filled from the code entries.
+static_assert(kCodeTableMatchCodes == kStaticCodeSymbolCount - kStaticFirstMatchCode);
 struct ResolvingSink {
-    uint16_t* codeEntries;
+    StaticFastEntries& entries;
     const uint8_t* codeLengths;
 
     void Fill(uint32_t first, uint32_t last, uint16_t symbol) {
-        decode_table_detail::FillRun(codeEntries, first, last, ResolveCodeEntry(symbol, codeLengths));
+        const uint16_t code = ResolveCodeEntry(symbol, codeLengths);
+        decode_table_detail::FillRun(entries.code, first, last, code);
+        if ((code & kFastEntryMatch) != 0) {
+            entries.matchRunsKnown = false;
+            return;
+        }
+        decode_table_detail::FillRun(entries.uniform, first, last, UniformOfCode(code));
+        decode_table_detail::FillRun(entries.uniformNext, first, last, NextShiftOf(code));
     }
     // A run of kRun entries is a code of kStaticCodeTableBits - log2(kRun)
     // bits, and the build places only symbols of the alphabet: the entry
@@ -121,28 +143,30 @@ struct ResolvingSink {
     template <uint32_t kRun>
     void FillFixed(uint32_t first, uint16_t symbol) {
         constexpr uint32_t kLength = static_cast<uint32_t>(kStaticCodeTableBits) - std::countr_zero(kRun);
-        decode_table_detail::FillFixedRun<kRun>(codeEntries + first, CodeEntryOf(symbol, kLength));
+        const uint16_t code = CodeEntryOf(symbol, kLength);
+        decode_table_detail::FillFixedRun<kRun>(entries.code + first, code);
+        if ((code & kFastEntryMatch) != 0) {
+            entries.matchRunFirst[entries.matchRuns] = static_cast<uint16_t>(first);
+            entries.matchRunLength[entries.matchRuns] = static_cast<uint8_t>(kLength);
+            ++entries.matchRuns;
+            return;
+        }
+        decode_table_detail::FillFixedRun<kRun>(entries.uniform + first, UniformOfCode(code));
+        decode_table_detail::FillFixedRun<kRun>(entries.uniformNext + first, NextShiftOf(code));
     }
-    void Node(uint32_t index) { codeEntries[index] = kFastEntrySlow; }
+    void Node(uint32_t index) {
+        entries.code[index] = kFastEntrySlow;
+        entries.uniform[index] = kFastEntrySlow;
+    }
 };
 
-// The uniform entries of a block of few literals (layout in
-// static_fast_path.h): each code entry with what follows it within the code
-// table's bits. A literal's takes its code and gives a source
-// kUniformLiteralSpread or more back. A match's takes its position as well,
-// where the position entries that the bits after the code may look up are
-// all one (whatever bits come after the table's); else it is slow, and the
-// turn looks the position up as its own step.
-//
-// Where the bits after a code of c bits are j (12 - c of them, r), the
-// position entries that they may look up are those whose index starts with
-// j: following[r] of them, one per level, level r one entry per j, the
-// entries of level r + 1 where its two halves agree.
 constexpr uint32_t kPosTableBits = kStaticPosTableBits;
 struct FollowingPositions {
     // The taken bits and the spread of the position, to add to a match's
     // code entry, or kFastEntrySlow; level r from (1 << r) - 1 on.
     uint32_t part[(2u << kPosTableBits) - 1];
+    // The bits each part takes, for uniformNext.
+    uint8_t taken[(2u << kPosTableBits) - 1];
 
     explicit FollowingPositions(const StaticPosEntry* pos) {
         uint32_t* const whole = part + (1u << kPosTableBits) - 1;
@@ -160,6 +184,7 @@ struct FollowingPositions {
                 level[j] = below[2 * j] == below[2 * j + 1] ? below[2 * j] : kFastEntrySlow;
             }
         }
+        for (uint32_t k = 0; k < (2u << kPosTableBits) - 1; ++k) taken[k] = static_cast<uint8_t>(part[k] & 63);
     }
     // The part for the r bits j after a code (r up to the table's bits: the
     // position table's first bits).
@@ -175,11 +200,7 @@ uint32_t UniformMatchCode(uint32_t code) { return code + ((kStaticShortestMatch 
 // The uniform entry of code entry `code`, with the bits j that follow its
 // code within the table's (r of them).
 uint32_t UniformEntry(uint32_t code, uint32_t r, uint32_t j, const FollowingPositions& following) {
-    if ((code & kFastEntrySlow) != 0) return kFastEntrySlow;
-    if ((code & kFastEntryMatch) == 0) {
-        const uint32_t literal = LiteralOf(code);
-        return (code & kFastCodeLengthMask) | (kUniformLiteralSpread + literal) << kUniformSpreadShift;
-    }
+    if ((code & (kFastEntrySlow | kFastEntryMatch)) != kFastEntryMatch) return UniformOfCode(code);
     // A slow part keeps its flag in the sum.
     return UniformMatchCode(code) + following.For(r, j);
 }
@@ -205,11 +226,68 @@ bool OneRun(const uint16_t* codes, uint32_t n, uint16_t code) {
     return (halves[0] | halves[1]) == 0;
 }
 
-// Run by run where the code table's entries make runs (a code of c bits
-// fills 2^(12 - c) entries from a multiple of that count), entry by entry
-// where they do not (an over-full or incomplete list).
+// The uniform entries of a match's run from entry `first` on, its code of
+// 12 - r bits (the run 2^r entries): the code entry with the part of the
+// bits after it, uniformNext from the bits both take.
+void FillMatchRun(StaticFastEntries& entries, uint32_t first, uint32_t r, const FollowingPositions& following) {
+    const uint32_t code = entries.code[first];
+    const uint32_t match = UniformMatchCode(code);
+    const auto codeNext = static_cast<uint8_t>(64 - kStaticCodeTableBits - (code & kFastCodeLengthMask));
+    const uint32_t n = 1u << r;
+    uint32_t* const uniform = entries.uniform + first;
+    uint8_t* const next = entries.uniformNext + first;
+    if (r > kPosTableBits) {
+        // Each position entry's part for 2^(r - 8) entries in a row.
+        const uint32_t* const part = following.part + (1u << kPosTableBits) - 1;
+        const uint8_t* const taken = following.taken + (1u << kPosTableBits) - 1;
+        const uint32_t repeat = n >> kPosTableBits;
+        for (uint32_t k = 0; k < kPosTableCount; ++k) {
+            const uint32_t value = match + part[k];
+            const auto shift = static_cast<uint8_t>((codeNext - taken[k]) & 63);
+            for (uint32_t t = 0; t < repeat; ++t) {
+                uniform[k * repeat + t] = value;
+                next[k * repeat + t] = shift;
+            }
+        }
+        return;
+    }
+    const uint32_t* const part = following.part + n - 1;
+    const uint8_t* const taken = following.taken + n - 1;
+    using Group = uint32_t __attribute__((vector_size(16)));
+    constexpr uint32_t kGroup = sizeof(Group) / sizeof(uint32_t);
+    uint32_t j = 0;
+    for (; j + kGroup <= n; j += kGroup) {
+        Group group;
+        std::memcpy(&group, part + j, sizeof group);
+        group += match;
+        std::memcpy(uniform + j, &group, sizeof group);
+    }
+    for (; j < n; ++j) uniform[j] = match + part[j];
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    constexpr uint32_t kBytes = sizeof(Bytes);
+    j = 0;
+    for (; j + kBytes <= n; j += kBytes) {
+        Bytes group;
+        std::memcpy(&group, taken + j, sizeof group);
+        group = (codeNext - group) & 63;
+        std::memcpy(next + j, &group, sizeof group);
+    }
+    for (; j < n; ++j) next[j] = static_cast<uint8_t>((codeNext - taken[j]) & 63);
+}
+
+// The noted runs of matches where they are known (the rest was filled with
+// the code table); else run by run where the code table's entries make runs
+// (a code of c bits fills 2^(12 - c) entries from a multiple of that count),
+// entry by entry where they do not (an over-full or incomplete list).
 void FillUniformEntries(StaticFastEntries& entries) {
     const FollowingPositions following(entries.pos);
+    if (entries.matchRunsKnown) {
+        for (uint32_t m = 0; m < entries.matchRuns; ++m) {
+            FillMatchRun(entries, entries.matchRunFirst[m],
+                         static_cast<uint32_t>(kStaticCodeTableBits) - entries.matchRunLength[m], following);
+        }
+        return;
+    }
     uint32_t* const uniform = entries.uniform;
     uint32_t i = 0;
     while (i < kCodeTableCount) {
@@ -218,35 +296,18 @@ void FillUniformEntries(StaticFastEntries& entries) {
         const uint32_t n = 1u << r;
         if ((code & kFastEntrySlow) != 0 || (i & (n - 1)) != 0 || !OneRun(entries.code + i, n, code)) {
             uniform[i] = UniformEntry(code, r, i & (n - 1), following);
+            entries.uniformNext[i] = NextShiftOf(uniform[i]);
             ++i;
             continue;
         }
         if ((code & kFastEntryMatch) == 0) {
-            decode_table_detail::FillRun(uniform, i, i + n, UniformEntry(code, r, 0, following));
-        } else if (r <= kPosTableBits) {
-            const uint32_t* const part = following.part + n - 1;
-            const uint32_t match = UniformMatchCode(code);
-            using Group = uint32_t __attribute__((vector_size(16)));
-            constexpr uint32_t kGroup = sizeof(Group) / sizeof(uint32_t);
-            uint32_t j = 0;
-            for (; j + kGroup <= n; j += kGroup) {
-                Group group;
-                std::memcpy(&group, part + j, sizeof group);
-                group += match;
-                std::memcpy(uniform + i + j, &group, sizeof group);
-            }
-            for (; j < n; ++j) uniform[i + j] = match + part[j];
+            decode_table_detail::FillRun(uniform, i, i + n, UniformOfCode(code));
+            decode_table_detail::FillRun(entries.uniformNext, i, i + n, NextShiftOf(code));
         } else {
-            const uint32_t* const part = following.part + (1u << kPosTableBits) - 1;
-            const uint32_t match = UniformMatchCode(code);
-            const uint32_t repeat = n >> kPosTableBits;
-            for (uint32_t k = 0; k < kPosTableCount; ++k)
-                decode_table_detail::FillRun(uniform, i + k * repeat, i + (k + 1) * repeat, match + part[k]);
+            FillMatchRun(entries, i, r, following);
         }
         i += n;
     }
-    for (uint32_t k = 0; k < kCodeTableCount; ++k)
-        entries.uniformNext[k] = static_cast<uint8_t>((64 - kStaticCodeTableBits - (uniform[k] & 63)) & 63);
 }
 
 }  // namespace
@@ -254,7 +315,9 @@ void FillUniformEntries(StaticFastEntries& entries) {
 void BuildStaticCodeTable(FilterContext& context) { BuildStaticCodeTable(context, nullptr); }
 
 void BuildStaticCodeTable(FilterContext& context, const StaticCodeLengthsBySize* sorted) {
-    ResolvingSink sink{context.fastEntries.code, context.buffers.codeLengths};
+    context.fastEntries.matchRuns = 0;
+    context.fastEntries.matchRunsKnown = true;
+    ResolvingSink sink{context.fastEntries, context.buffers.codeLengths};
     const bool everyEntryWritten =
         BuildDecodeTableWith(kStaticCodeSymbolCount, context.buffers.codeLengths, kStaticCodeTableBits,
                              context.buffers.codeTable, context, sink, sorted);
@@ -263,6 +326,7 @@ void BuildStaticCodeTable(FilterContext& context, const StaticCodeLengthsBySize*
 }
 
 void ResolveStaticCodeEntries(FilterContext& context) {
+    context.fastEntries.matchRunsKnown = false;
     const uint8_t* const codeLengths = context.buffers.codeLengths;
     ResolveByRuns(context.buffers.codeTable, kCodeTableCount, context.fastEntries.code,
                   [codeLengths](uint16_t sym) { return ResolveCodeEntry(sym, codeLengths); });
