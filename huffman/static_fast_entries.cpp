@@ -109,7 +109,7 @@ bool FewLiterals(const uint8_t* codeLengths) {
 // The uniform entry of a code entry that is a literal's or slow (static_fast_path.h).
 uint32_t UniformOfCode(uint32_t code) {
     if ((code & kFastEntrySlow) != 0) return kFastEntrySlow;
-    return (code & kFastCodeLengthMask) | (kUniformLiteralSpread + LiteralOf(code)) << kUniformSpreadShift;
+    return (code & kFastCodeLengthMask) | (kUniformLiteralMask + LiteralOf(code)) << kUniformMaskShift;
 }
 // uniformNext of a code entry that is a literal's or slow, or of the bits a
 // uniform entry takes.
@@ -175,7 +175,7 @@ struct FollowingPositions {
             // Position 0: no spread gives its distance of 1.
             const bool slow = (e.taken & kFastEntrySlow) != 0 || e.distance == 1;
             whole[k] = slow ? kFastEntrySlow
-                            : (e.taken & kFastEntryLengthMask) | (uint32_t{e.mask} + 1u) << kUniformSpreadShift;
+                            : (e.taken & kFastEntryLengthMask) | uint32_t{e.mask} << kUniformMaskShift;
         }
         for (uint32_t r = kPosTableBits; r-- > 0;) {
             uint32_t* const level = part + (1u << r) - 1;

@@ -384,7 +384,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
 // literal or match, by its uniform entry (static_fast_path.h): one lookup
 // gives a match's code and position together, with all the bits they take
 // and the spread of the distance, and a literal's code with a source
-// kUniformLiteralSpread or more back; the literal is copied from there as a
+// kUniformLiteralMask or more back; the literal is copied from there as a
 // match of one byte, and its own byte then put in place. So a turn waits on
 // one lookup, not on a code's and then its position's. What tells them apart
 // is no branch: the length comes by a mask, and a literal's byte goes to
@@ -393,16 +393,16 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
 // uniform entry is slow, the turn takes the code entry and then its position
 // entry, a literal's from kLiteralPosEntries (chosen by a conditional move).
 constexpr uint32_t kUniformCopyBytes = 32;
-static_assert(kUniformLiteralSpread >= kUniformCopyBytes);
+static_assert(kUniformLiteralMask >= kUniformCopyBytes);
 static_assert(kUniformCopyBytes + 1 <= kCopyOverrun, "a uniform turn writes within a copy's overrun of its end");
 constexpr uint32_t kUniformTurnOutput = kStaticShortestMatch + (kStaticCodeSymbolCount - 1 - kStaticFirstMatchCode);
 static_assert(kUniformTurnOutput <= kTurnOutput, "a uniform turn ends where a turn of RunStaticTurns may");
 
 // The position entries of a literal in uniform turns whose entry is slow:
-// nothing taken, the source kUniformLiteralSpread back.
+// nothing taken, the source kUniformLiteralMask back.
 constexpr auto kLiteralPosEntries = [] {
     std::array<StaticPosEntry, kPosTableCount> table{};
-    for (StaticPosEntry& e : table) e = {0, 0, 0, static_cast<uint16_t>(kUniformLiteralSpread)};
+    for (StaticPosEntry& e : table) e = {0, 0, 0, static_cast<uint16_t>(kUniformLiteralMask)};
     return table;
 }();
 
@@ -462,7 +462,7 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
         do {
             bits.TopUpCounted();
             uint32_t distance;
-            uint32_t length;
+            uint32_t lengthLess1;
             uint32_t literal;  // its low byte
             if ((entry & kFastEntrySlow) != 0) [[unlikely]] {
                 // The code entry, then its position entry.
@@ -482,26 +482,29 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
                 bits.count &= 63;
                 index = bits.buffer >> (64 - kStaticCodeTableBits);
                 literal = LiteralOf(entry);
-                length = (entry & kFastEntryMatch) != 0 ? MatchLengthOf(entry) : 1;
+                lengthLess1 = (entry & kFastEntryMatch) != 0 ? MatchLengthOf(entry) - 1 : 0;
             } else {
-                index = (bits.buffer >> nextShift) & (kCodeTableCount - 1);
-                distance = UniformDistanceOf(entry, bits.buffer);
+                // The bits after the turn's at the bottom; below them, the
+                // turn's last, the position's low bits.
+                const uint64_t after = bits.buffer >> nextShift;
+                index = after & (kCodeTableCount - 1);
+                distance = UniformDistanceFrom(entry, after >> kStaticCodeTableBits);
                 bits.buffer <<= entry & 63;
                 bits.count += nextShift - (64 - kStaticCodeTableBits);  // less the bits taken, sooner known
-                length = UniformLengthOf(entry);
-                literal = entry >> kUniformSpreadShift;
+                lengthLess1 = (entry >> kUniformLengthShift) & 0xFF;
+                literal = entry >> kUniformMaskShift;
             }
             {
                 const uint32_t source = (destination - distance) & kRingMask;
                 // The copy reads at most max(32, length rounded up to 16)
                 // bytes from its source.
-                if (distance < kShortCopySlack || source + length + kUniformCopyBytes > kRing) [[unlikely]] {
+                if (distance < kShortCopySlack || source + lengthLess1 + 1 + kUniformCopyBytes > kRing) [[unlikely]] {
                     if ((entry & kFastEntryMatch) == 0) {
                         window[destination] = static_cast<uint8_t>(literal);
-                    } else if (source + length + kShortCopySlack <= kRing) {
-                        CopyShortMatch(window + destination, window + source, length);
+                    } else if (source + lengthLess1 + 1 + kShortCopySlack <= kRing) {
+                        CopyShortMatch(window + destination, window + source, lengthLess1 + 1);
                     } else {
-                        CopyWrappingMatch(window, kRingMask, destination, source, length);
+                        CopyWrappingMatch(window, kRingMask, destination, source, lengthLess1 + 1);
                     }
                 } else {
                     uint8_t chunk[16];
@@ -511,15 +514,16 @@ __attribute__((noinline, aligned(64))) PendingMatch RunUniformTurns(StaticTurns&
                     std::memcpy(window + destination + 16, chunk, 16);
                     // out[0] for a literal, out[32] for a match.
                     static_assert(kFastEntryMatch >> 2 == kUniformCopyBytes);
-                    window[destination + ((entry & kFastEntryMatch) >> 2)] = static_cast<uint8_t>(literal);
-                    for (uint32_t i = kUniformCopyBytes; i < length; i += 16) {
+                    const size_t behind = (entry & kFastEntryMatch) >> 2;
+                    window[destination + behind] = static_cast<uint8_t>(literal);
+                    for (uint32_t i = kUniformCopyBytes; i <= lengthLess1; i += 16) {
                         std::memcpy(chunk, window + source + i, 16);
                         std::memcpy(window + destination + i, chunk, 16);
                         KeepScalar(i);
                     }
                 }
             }
-            destination += length;
+            destination += lengthLess1 + 1;
             entry = entries.uniform[index];
             nextShift = uniformNext[index];
         } while (--turnsLeft != 0);

@@ -69,23 +69,26 @@ inline constexpr uint32_t kByteLiteralMiss = 1u << 8;
 //                code entry and its position entry one by one
 //   bit 7        kFastEntryMatch
 //   bits 8..15   the length less one: a match's less 1, a literal's 0
-//   bits 16..31  the spread v: the distance is v + 1 plus the low bits (the
-//                last taken) under the mask v - 1. For position symbol
-//                n >= 1, v = 2^(n-1). A literal's v is kUniformLiteralSpread
-//                plus its byte, the "distance" of the bytes its turn copies
-//                before it puts its byte in place.
+//   bits 16..31  the mask m of the low bits (the last taken): the distance
+//                is m + 2 plus the low bits under the mask. For position
+//                symbol n >= 1, m = 2^(n-1) - 1. A literal's m is
+//                kUniformLiteralMask plus its byte: the "distance" of the
+//                bytes its turn copies before it puts its byte in place.
 // uniformNext[i] is 52 less the bits entry i takes (modulo 64): the right
 // shift that brings the 12 bits after them to the bottom of the buffer.
-inline constexpr uint32_t kUniformSpreadShift = 16;
-inline constexpr uint32_t kUniformLiteralSpread = 1024;  // far enough back not to wait for the turns' last stores
+inline constexpr uint32_t kUniformMaskShift = 16;
+inline constexpr uint32_t kUniformLiteralMask = 1024;  // far enough back not to wait for the turns' last stores
 inline constexpr uint32_t kUniformLengthShift = 8;
 
-// The distance of a uniform entry that is not slow, from the bits at the top
-// of `buffer` (its bits not yet taken).
+// The distance of a uniform entry that is not slow, from the bits it takes
+// (at the bottom of `taken`; those above them are ignored), or from the bits
+// at the top of `buffer` (its bits not yet taken).
+__attribute__((always_inline)) inline uint32_t UniformDistanceFrom(uint32_t entry, uint64_t taken) {
+    const uint32_t mask = entry >> kUniformMaskShift;
+    return (static_cast<uint32_t>(taken) & mask) + mask + 2;
+}
 __attribute__((always_inline)) inline uint32_t UniformDistanceOf(uint32_t entry, uint64_t buffer) {
-    const uint32_t spread = entry >> kUniformSpreadShift;
-    const auto taken = static_cast<uint32_t>(buffer >> ((0u - entry) & 63));
-    return (taken & (spread - 1)) + spread + 1;
+    return UniformDistanceFrom(entry, buffer >> ((0u - entry) & 63));
 }
 // The bytes a uniform entry that is not slow puts out.
 __attribute__((always_inline)) inline uint32_t UniformLengthOf(uint32_t entry) {
@@ -93,7 +96,7 @@ __attribute__((always_inline)) inline uint32_t UniformLengthOf(uint32_t entry) {
 }
 // A literal's byte.
 __attribute__((always_inline)) inline uint8_t UniformLiteralOf(uint32_t entry) {
-    return static_cast<uint8_t>(entry >> kUniformSpreadShift);
+    return static_cast<uint8_t>(entry >> kUniformMaskShift);
 }
 
 // The longest code the fast loop takes, by ResolveLongCode past the table.
