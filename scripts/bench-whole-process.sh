@@ -25,7 +25,10 @@
 # bsdtar's (0.50 means half of it), to /dev/null and through a pipe (where
 # lzhview's bytes are written behind the filter, by a thread of their own);
 # beside them the best user and system CPU together against gunzip's (whose
-# page faults on its output buffer count as system time).
+# page faults on its output buffer count as system time), and the median over
+# the rounds of lzhview's user CPU against gunzip's in the same round (on a
+# shared machine the steadier figure: gunzip's least user time comes from a
+# run that counted more of its work as system time).
 #
 #   scripts/bench-whole-process.sh [-n RUNS] [-m "lh5 lh7"] [-s "lh5 lh7"] [-d DATA] [-l LZHVIEW]
 #
@@ -177,12 +180,18 @@ single_times() {
     { time single_run "$1" "$2" >/dev/null 2>&1; } 2>&1
 }
 least() { sort -g | head -n 1; }
+# The median of the ratios of the lines of two files of times, line by line
+# (pairs whose second time is 0 left out).
+paired_median() {
+    paste -d ' ' "$1" "$2" | awk '$2 > 0 { print $1 / $2 }' | sort -g |
+        awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
 singleBytes=$(stat -c %s "$data/single/member.bin")
 singleTools=(lzhview libdeflate-gunzip bsdtar lzhview-pipe bsdtar-pipe)
 [[ -z $methods ]] || echo
 printf 'one member of %d bytes, best of %d interleaved runs, seconds\n' "$singleBytes" "$runs"
-printf '%-7s %12s %12s %12s %12s %14s %14s %14s   %s\n' method "lzhview user" "gunzip user" "lzhview wall" \
-    "bsdtar wall" "user vs gunzip" "wall vs bsdtar" "CPU vs gunzip" \
+printf '%-7s %12s %12s %12s %12s %14s %14s %14s %14s   %s\n' method "lzhview user" "gunzip user" "lzhview wall" \
+    "bsdtar wall" "user vs gunzip" "paired median" "wall vs bsdtar" "CPU vs gunzip" \
     "through a pipe: lzhview, bsdtar wall, lzhview vs bsdtar"
 for m in $singleMethods; do
     [[ -e $data/single-$m.lzh ]] || { echo "-$m-: no single-member archive" >&2; continue; }
@@ -211,9 +220,12 @@ for m in $singleMethods; do
     done
     figure() { [[ -n $1 ]] && printf '%.3f' "$1" || printf -- '-'; }
     share() { [[ -n $1 && -n $2 ]] && printf '%.2f' "$(echo "$1 / $2" | bc -l)" || printf -- '-'; }
-    printf '%-7s %12s %12s %12s %12s %14s %14s %14s   %s %s %s\n' "-$m-" "$(figure "${user[lzhview]}")" \
+    pairedUser=$(paired_median "$work/lzhview.user" "$work/libdeflate-gunzip.user")
+    printf '%-7s %12s %12s %12s %12s %14s %14s %14s %14s   %s %s %s\n' "-$m-" "$(figure "${user[lzhview]}")" \
         "$(figure "${user[libdeflate-gunzip]}")" "$(figure "${wall[lzhview]}")" "$(figure "${wall[bsdtar]}")" \
-        "$(share "${user[lzhview]}" "${user[libdeflate-gunzip]}")" "$(share "${wall[lzhview]}" "${wall[bsdtar]}")" \
+        "$(share "${user[lzhview]}" "${user[libdeflate-gunzip]}")" \
+        "$([[ -n $pairedUser ]] && printf '%.2f' "$pairedUser" || printf -- '-')" \
+        "$(share "${wall[lzhview]}" "${wall[bsdtar]}")" \
         "$(share "${cpu[lzhview]}" "${cpu[libdeflate-gunzip]}")" \
         "$(figure "${wall[lzhview-pipe]}")" "$(figure "${wall[bsdtar-pipe]}")" \
         "$(share "${wall[lzhview-pipe]}" "${wall[bsdtar-pipe]}")"
