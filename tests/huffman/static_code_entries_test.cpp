@@ -46,6 +46,19 @@ std::vector<uint8_t> DrawLengths(int kind, std::mt19937& random) {
     return lengths;
 }
 
+// BuildStaticCodeTable of `lengths` over what an earlier block left: symbols
+// and node numbers in its table, and entries for the build to overwrite.
+void BuildOverAnEarlierTable(FilterContext& c, const std::vector<uint8_t>& lengths, std::mt19937& random) {
+    for (uint32_t i = 0; i < kCodeTableCount; ++i) {
+        c.buffers.codeTable[i] = static_cast<uint16_t>(random() % kTreeNodeCount);
+        c.fastEntries.code[i] = static_cast<uint16_t>(random());
+        c.fastEntries.uniform[i] = static_cast<uint32_t>(random());
+    }
+    std::copy(lengths.begin(), lengths.end(), c.buffers.codeLengths);
+    c.tableCorrupt = 0;
+    BuildStaticCodeTable(c);
+}
+
 }  // namespace
 
 TEST(StaticCodeEntries, WrittenWithTheTableEqualThoseResolvedFromIt) {
@@ -55,16 +68,7 @@ TEST(StaticCodeEntries, WrittenWithTheTableEqualThoseResolvedFromIt) {
     int compared[6] = {};
     for (int round = 0; round < 600; ++round) {
         const int kind = round % 6;
-        const std::vector<uint8_t> lengths = DrawLengths(kind, random);
-        // What an earlier block left: symbols and node numbers in its table,
-        // and entries for the build to overwrite.
-        for (uint32_t i = 0; i < kCodeTableCount; ++i) {
-            c.buffers.codeTable[i] = static_cast<uint16_t>(random() % kTreeNodeCount);
-            c.fastEntries.code[i] = static_cast<uint16_t>(random());
-        }
-        std::copy(lengths.begin(), lengths.end(), c.buffers.codeLengths);
-        c.tableCorrupt = 0;
-        BuildStaticCodeTable(c);
+        BuildOverAnEarlierTable(c, DrawLengths(kind, random), random);
         if (c.tableCorrupt != 0) continue;  // decoding stops: the entries are never used
         const std::vector<uint16_t> built(c.fastEntries.code, c.fastEntries.code + kCodeTableCount);
         ResolveStaticCodeEntries(c);
@@ -160,13 +164,7 @@ TEST(StaticUniformEntries, TakeWhatTheCodeEntryAndThePositionEntryAfterItTake) {
         for (uint32_t s = 0; s <= kStaticLastLiteral; ++s) {
             if (lengths[s] != 0) lengths[s] = static_cast<uint8_t>(std::min(16, lengths[s] + (kind == 2 ? 8 : 3)));
         }
-        for (uint32_t i = 0; i < kCodeTableCount; ++i) {
-            c.buffers.codeTable[i] = static_cast<uint16_t>(random() % kTreeNodeCount);
-            c.fastEntries.uniform[i] = static_cast<uint32_t>(random());
-        }
-        std::copy(lengths.begin(), lengths.end(), c.buffers.codeLengths);
-        c.tableCorrupt = 0;
-        BuildStaticCodeTable(c);
+        BuildOverAnEarlierTable(c, lengths, random);
         const uint16_t posSymbols = static_cast<uint16_t>(14 + random() % 6);
         c.blockPosCodeCount = posSymbols;
         std::fill_n(c.buffers.posLengths, posSymbols, uint8_t{0});
