@@ -160,10 +160,22 @@ struct ResolvingSink {
     }
 };
 
+// The uniform entries of a block of few literals (layout in
+// static_fast_path.h): each code entry with what follows it within the code
+// table's bits. A literal's takes its code and gives a source
+// kUniformLiteralMask or more back. A match's takes its position as well,
+// where the position entries that the bits after the code may look up are
+// all one (whatever bits come after the table's); else it is slow, and the
+// turn looks the position up as its own step.
+//
+// Where the bits after a code of c bits are j (12 - c of them, r), the
+// position entries that they may look up are those whose index starts with
+// j: following.part holds what they give, one level per r, level r one part
+// per j, the part of level r + 1 where its two halves agree.
 constexpr uint32_t kPosTableBits = kStaticPosTableBits;
 struct FollowingPositions {
-    // The taken bits and the spread of the position, to add to a match's
-    // code entry, or kFastEntrySlow; level r from (1 << r) - 1 on.
+    // The bits the position takes and the mask of its low bits, to add to
+    // a match's code entry, or kFastEntrySlow; level r from (1 << r) - 1 on.
     uint32_t part[(2u << kPosTableBits) - 1];
     // The bits each part takes, for uniformNext.
     uint8_t taken[(2u << kPosTableBits) - 1];
@@ -172,7 +184,7 @@ struct FollowingPositions {
         uint32_t* const whole = part + (1u << kPosTableBits) - 1;
         for (uint32_t k = 0; k < kPosTableCount; ++k) {
             const StaticPosEntry& e = pos[k];
-            // Position 0: no spread gives its distance of 1.
+            // Position 0: no mask gives its distance of 1.
             const bool slow = (e.taken & kFastEntrySlow) != 0 || e.distance == 1;
             whole[k] = slow ? kFastEntrySlow
                             : (e.taken & kFastEntryLengthMask) | uint32_t{e.mask} << kUniformMaskShift;

@@ -382,12 +382,12 @@ __attribute__((noinline, aligned(64))) PendingMatch RunStaticTurns(StaticTurns& 
 // about as often, and a branch on which comes next is mispredicted on about
 // every third code. There each turn takes one code by the same steps,
 // literal or match, by its uniform entry (static_fast_path.h): one lookup
-// gives a match's code and position together, with all the bits they take
-// and the spread of the distance, and a literal's code with a source
-// kUniformLiteralMask or more back; the literal is copied from there as a
-// match of one byte, and its own byte then put in place. So a turn waits on
-// one lookup, not on a code's and then its position's. What tells them apart
-// is no branch: the length comes by a mask, and a literal's byte goes to
+// gives a match's code and position together, with all the bits they take,
+// the mask of the position's low bits and the length, and a literal's code
+// with a source kUniformLiteralMask or more back and a length of one; the
+// literal is copied from there as a match of one byte, and its own byte then
+// put in place. So a turn waits on one lookup, not on a code's and then its
+// position's. What tells them apart is no branch: a literal's byte goes to
 // out[0] where a match's goes to out[32], behind the first 32 bytes of its
 // copy (past its end, or where the rest of its copy overwrites it). Where the
 // uniform entry is slow, the turn takes the code entry and then its position

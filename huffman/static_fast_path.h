@@ -65,7 +65,7 @@ inline constexpr uint32_t kByteLiteralMiss = 1u << 8;
 //                low bits (at most 12 + 8 + 15)
 //   bit 6        kFastEntrySlow: the code entry is slow, or the bits within
 //                the table's do not settle the position, or it is position 0
-//                (no spread gives its distance of 1); the turn then takes the
+//                (no mask gives its distance of 1); the turn then takes the
 //                code entry and its position entry one by one
 //   bit 7        kFastEntryMatch
 //   bits 8..15   the length less one: a match's less 1, a literal's 0
