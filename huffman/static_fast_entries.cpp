@@ -244,7 +244,7 @@ bool OneRun(const uint16_t* codes, uint32_t n, uint16_t code) {
 void FillMatchRun(StaticFastEntries& entries, uint32_t first, uint32_t r, const FollowingPositions& following) {
     const uint32_t code = entries.code[first];
     const uint32_t match = UniformMatchCode(code);
-    const auto codeNext = static_cast<uint8_t>(64 - kStaticCodeTableBits - (code & kFastCodeLengthMask));
+    const uint8_t codeNext = NextShiftOf(code);
     const uint32_t n = 1u << r;
     uint32_t* const uniform = entries.uniform + first;
     uint8_t* const next = entries.uniformNext + first;
@@ -255,7 +255,7 @@ void FillMatchRun(StaticFastEntries& entries, uint32_t first, uint32_t r, const 
         const uint32_t repeat = n >> kPosTableBits;
         for (uint32_t k = 0; k < kPosTableCount; ++k) {
             const uint32_t value = match + part[k];
-            const auto shift = static_cast<uint8_t>((codeNext - taken[k]) & 63);
+            const uint8_t shift = NextShiftOf((code & kFastCodeLengthMask) + taken[k]);
             for (uint32_t t = 0; t < repeat; ++t) {
                 uniform[k * repeat + t] = value;
                 next[k * repeat + t] = shift;
@@ -284,7 +284,7 @@ void FillMatchRun(StaticFastEntries& entries, uint32_t first, uint32_t r, const 
         group = (codeNext - group) & 63;
         std::memcpy(next + j, &group, sizeof group);
     }
-    for (; j < n; ++j) next[j] = static_cast<uint8_t>((codeNext - taken[j]) & 63);
+    for (; j < n; ++j) next[j] = NextShiftOf((code & kFastCodeLengthMask) + taken[j]);
 }
 
 // The noted runs of matches where they are known (the rest was filled with
